@@ -1,0 +1,1 @@
+// Placeholder so the folder library has a source until its first module lands.
