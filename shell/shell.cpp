@@ -1,1 +1,1 @@
-// Placeholder so the folder library has a source until its first module lands.
+// Placeholder so the folder library has a source until the first backend-neutral module lands.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <future>
+#include <type_traits>
+#include <utility>
+
+namespace shell {
+
+// The task runtime: a pool for command tasks and a pool for blocking work. Neither makes a caller wait for
+// a free thread in normal use.
+class Tasks {
+public:
+    virtual ~Tasks() = default;
+    virtual void spawn(std::function<void()> task) = 0;
+    virtual void spawn_blocking(std::function<void()> work) = 0;
+};
+
+// Runs blocking work on the blocking pool and waits for its result; for use inside a command task.
+template <class F>
+auto run_blocking(Tasks& tasks, F work) -> std::invoke_result_t<F> {
+    using T = std::invoke_result_t<F>;
+    auto promise = std::make_shared<std::promise<T>>();
+    auto future = promise->get_future();
+    tasks.spawn_blocking([promise, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<T>) {
+            work();
+            promise->set_value();
+        } else {
+            promise->set_value(work());
+        }
+    });
+    return future.get();
+}
+
+}  // namespace shell

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/result.hpp"
+
+namespace shell {
+
+struct PageLoad {
+    enum class Kind { Started, Finished };
+    Kind kind = Kind::Started;
+    std::string url;
+};
+
+// A close request from the window manager or the user; a hook may hold it back.
+class CloseRequest {
+public:
+    void prevent() { prevented_ = true; }
+    bool prevented() const { return prevented_; }
+
+private:
+    bool prevented_ = false;
+};
+
+struct WindowEvent {
+    enum class Kind { CloseRequested, Destroyed, Focused, Unfocused };
+    Kind kind = Kind::CloseRequested;
+    CloseRequest* close = nullptr;  // set for CloseRequested only
+};
+
+// A window with one web view. Every operation may be called from any thread: the shell carries it out on
+// its event loop, and the operations that answer wait for the loop's answer.
+class Window {
+public:
+    virtual ~Window() = default;
+    virtual std::string label() const = 0;
+    // The URL of the page the web view shows now.
+    virtual lib::Result<std::string> url() const = 0;
+    // Evaluates a script in the page shown at the moment it runs; does not wait for it.
+    virtual lib::Status eval(std::string script) = 0;
+    virtual lib::Result<bool> is_fullscreen() const = 0;
+    virtual lib::Status set_fullscreen(bool on) = 0;
+    virtual lib::Status unminimize() = 0;
+    virtual lib::Status set_focus() = 0;
+    virtual lib::Status focus_webview() = 0;
+    // The hook runs on the event loop for every event of this window.
+    virtual lib::Status on_window_event(std::function<void(WindowEvent&)> hook) = 0;
+};
+
+// What the shell's window builder makes of a window's settings: the native window's attributes and the
+// web view's.
+struct WindowOptions {
+    std::string label = "main";
+    // A path of the local screen ("index.html") or a full address.
+    std::string url = "index.html";
+    std::string title;
+    double width = 800;
+    double height = 600;
+    std::optional<double> x, y, min_width, min_height, max_width, max_height;
+    bool center = false;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool fullscreen = false;
+    bool maximized = false;
+    bool focus = true;
+    bool visible = true;
+    bool decorations = true;
+    bool transparent = false;
+    bool pinned_above = false;
+    bool pinned_below = false;
+    bool hidden_from_taskbar = false;
+    bool file_drop_events = true;
+    bool form_autofill = true;
+    bool zoom_shortcuts = false;
+    bool incognito = false;
+    bool scripts_off = false;
+    std::optional<bool> devtools;
+    std::optional<std::string> user_agent;
+    std::optional<std::string> proxy_address;
+    std::optional<std::filesystem::path> data_folder;
+};
+
+class WindowBuilder {
+public:
+    virtual ~WindowBuilder() = default;
+    // Runs in every document of the main frame, before the document's own scripts.
+    virtual void add_init_script(std::string script) = 0;
+    virtual void on_page_load(std::function<void(Window&, const PageLoad&)> hook) = 0;
+    // Asked for every navigation of the main frame and of its frames; false refuses it.
+    virtual void on_navigation(std::function<bool(const std::string& url)> hook) = 0;
+    // Creates the window and its web view and starts loading the start page.
+    virtual lib::Result<std::shared_ptr<Window>> build() = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,306 @@
+#include "tests/support/fake_shell.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace fake {
+
+Window::Window(std::string label, std::string url) : label_(std::move(label)), url_(std::move(url)) {}
+
+lib::Result<std::string> Window::url() const {
+    std::lock_guard lock(mutex_);
+    if (url_error_) return lib::fail(*url_error_);
+    return url_;
+}
+
+lib::Status Window::eval(std::string script) {
+    std::lock_guard lock(mutex_);
+    scripts_.push_back(std::move(script));
+    return {};
+}
+
+lib::Result<bool> Window::is_fullscreen() const {
+    std::lock_guard lock(mutex_);
+    if (fullscreen_error_) return lib::fail(*fullscreen_error_);
+    return fullscreen_;
+}
+
+lib::Status Window::set_fullscreen(bool on) {
+    std::lock_guard lock(mutex_);
+    if (fullscreen_error_) return lib::fail(*fullscreen_error_);
+    fullscreen_ = on;
+    return {};
+}
+
+lib::Status Window::unminimize() {
+    std::lock_guard lock(mutex_);
+    ++unminimize_calls_;
+    return {};
+}
+
+lib::Status Window::set_focus() {
+    std::lock_guard lock(mutex_);
+    ++focus_calls_;
+    return {};
+}
+
+lib::Status Window::focus_webview() {
+    std::lock_guard lock(mutex_);
+    ++webview_focus_calls_;
+    return {};
+}
+
+lib::Status Window::on_window_event(std::function<void(shell::WindowEvent&)> hook) {
+    std::lock_guard lock(mutex_);
+    hooks_.push_back(std::move(hook));
+    return {};
+}
+
+void Window::set_url(std::string url) {
+    std::lock_guard lock(mutex_);
+    url_ = std::move(url);
+    url_error_.reset();
+}
+
+void Window::fail_url(std::string error) {
+    std::lock_guard lock(mutex_);
+    url_error_ = std::move(error);
+}
+
+void Window::fail_fullscreen(std::string error) {
+    std::lock_guard lock(mutex_);
+    fullscreen_error_ = std::move(error);
+}
+
+bool Window::fullscreen() const {
+    std::lock_guard lock(mutex_);
+    return fullscreen_;
+}
+
+bool Window::request_close() {
+    std::vector<std::function<void(shell::WindowEvent&)>> hooks;
+    {
+        std::lock_guard lock(mutex_);
+        hooks = hooks_;
+    }
+    shell::CloseRequest request;
+    shell::WindowEvent event{shell::WindowEvent::Kind::CloseRequested, &request};
+    for (auto& hook : hooks) hook(event);
+    return request.prevented();
+}
+
+std::vector<std::string> Window::scripts() const {
+    std::lock_guard lock(mutex_);
+    return scripts_;
+}
+
+int Window::unminimize_calls() const {
+    std::lock_guard lock(mutex_);
+    return unminimize_calls_;
+}
+
+int Window::focus_calls() const {
+    std::lock_guard lock(mutex_);
+    return focus_calls_;
+}
+
+int Window::webview_focus_calls() const {
+    std::lock_guard lock(mutex_);
+    return webview_focus_calls_;
+}
+
+Tasks::~Tasks() { wait(); }
+
+void Tasks::spawn(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    ++spawned_;
+    threads_.emplace_back(std::move(task));
+}
+
+void Tasks::spawn_blocking(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    ++spawned_blocking_;
+    threads_.emplace_back(std::move(work));
+}
+
+void Tasks::wait() {
+    // Tasks may spawn further tasks, so keep joining until none is left.
+    for (;;) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        if (threads.empty()) return;
+        for (auto& thread : threads) thread.join();
+    }
+}
+
+int Tasks::spawned() const {
+    std::lock_guard lock(mutex_);
+    return spawned_;
+}
+
+int Tasks::spawned_blocking() const {
+    std::lock_guard lock(mutex_);
+    return spawned_blocking_;
+}
+
+Paths::Paths() {
+    static std::atomic<int> counter{0};
+    root_ = std::filesystem::temp_directory_path() /
+            ("pelorant-fake-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(root_);
+}
+
+Paths::~Paths() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+lib::Result<std::filesystem::path> Paths::roaming_dir() const {
+    if (unknown_) return lib::fail("unknown path");
+    return root_ / "roaming" / "es.pelorant.desktop";
+}
+
+lib::Result<std::filesystem::path> Paths::local_dir() const {
+    if (unknown_) return lib::fail("unknown path");
+    return root_ / "local" / "es.pelorant.desktop";
+}
+
+lib::Result<std::filesystem::path> Paths::temp_dir() const {
+    if (unknown_) return lib::fail("unknown path");
+    return root_ / "tmp";
+}
+
+class WindowBuilder : public shell::WindowBuilder {
+public:
+    WindowBuilder(App& app, shell::WindowOptions options) : app_(app) { built_.options = std::move(options); }
+    void add_init_script(std::string script) override { built_.init_scripts.push_back(std::move(script)); }
+    void on_page_load(std::function<void(shell::Window&, const shell::PageLoad&)> hook) override {
+        built_.page_load = std::move(hook);
+    }
+    void on_navigation(std::function<bool(const std::string&)> hook) override { built_.navigation = std::move(hook); }
+    lib::Result<std::shared_ptr<shell::Window>> build() override {
+        {
+            std::lock_guard lock(app_.mutex_);
+            if (app_.build_error_) return lib::fail(*app_.build_error_);
+            app_.built_ = built_;
+        }
+        std::shared_ptr<shell::Window> window = app_.add_window(built_.options.label);
+        return window;
+    }
+
+private:
+    App& app_;
+    App::Built built_;
+};
+
+App::App() = default;
+App::~App() { tasks_.wait(); }
+
+std::shared_ptr<shell::Window> App::window(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return nullptr;
+    return found->second;
+}
+
+lib::Result<std::unique_ptr<shell::WindowBuilder>> App::window_builder(shell::WindowOptions options) {
+    std::lock_guard lock(mutex_);
+    if (builder_error_) return lib::fail(*builder_error_);
+    std::unique_ptr<shell::WindowBuilder> builder = std::make_unique<WindowBuilder>(*this, std::move(options));
+    return builder;
+}
+
+void App::exit(int code) {
+    std::lock_guard lock(mutex_);
+    if (!exit_code_) exit_code_ = code;
+}
+
+void App::restart() {
+    std::lock_guard lock(mutex_);
+    ++restarts_;
+}
+
+void App::cleanup_before_exit() {
+    std::lock_guard lock(mutex_);
+    ++cleanups_;
+}
+
+std::vector<std::string> App::args() const {
+    std::lock_guard lock(mutex_);
+    return args_;
+}
+
+std::shared_ptr<Window> App::add_window(std::string label, std::string url) {
+    auto window = std::make_shared<Window>(label, std::move(url));
+    std::lock_guard lock(mutex_);
+    windows_[label] = window;
+    return window;
+}
+
+void App::remove_window(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    windows_.erase(label);
+}
+
+void App::set_args(std::vector<std::string> args) {
+    std::lock_guard lock(mutex_);
+    args_ = std::move(args);
+}
+
+std::optional<int> App::exit_code() const {
+    std::lock_guard lock(mutex_);
+    return exit_code_;
+}
+
+int App::restarts() const {
+    std::lock_guard lock(mutex_);
+    return restarts_;
+}
+
+int App::cleanups() const {
+    std::lock_guard lock(mutex_);
+    return cleanups_;
+}
+
+void App::fail_builder(std::string error) {
+    std::lock_guard lock(mutex_);
+    builder_error_ = std::move(error);
+}
+
+void App::fail_build(std::string error) {
+    std::lock_guard lock(mutex_);
+    build_error_ = std::move(error);
+}
+
+std::optional<App::Built> App::built() const {
+    std::lock_guard lock(mutex_);
+    return built_;
+}
+
+shell::Reply RecordedReply::reply() const {
+    auto mutex = this->mutex;
+    auto answer = this->answer;
+    auto count = this->count;
+    return shell::Reply([mutex, answer, count](bool ok, std::string json) {
+        std::lock_guard lock(*mutex);
+        ++*count;
+        *answer = std::make_pair(ok, std::move(json));
+    });
+}
+
+std::optional<std::pair<bool, std::string>> RecordedReply::get() const {
+    std::lock_guard lock(*mutex);
+    return *answer;
+}
+
+int RecordedReply::answers() const {
+    std::lock_guard lock(*mutex);
+    return *count;
+}
+
+}  // namespace fake

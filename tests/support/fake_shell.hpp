@@ -1,0 +1,155 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/page_call.hpp"
+
+namespace fake {
+
+// A window that records what the client asks of it.
+class Window : public shell::Window {
+public:
+    explicit Window(std::string label = "main", std::string url = "pelorant://pelorant.invalid/index.html");
+
+    std::string label() const override { return label_; }
+    lib::Result<std::string> url() const override;
+    lib::Status eval(std::string script) override;
+    lib::Result<bool> is_fullscreen() const override;
+    lib::Status set_fullscreen(bool on) override;
+    lib::Status unminimize() override;
+    lib::Status set_focus() override;
+    lib::Status focus_webview() override;
+    lib::Status on_window_event(std::function<void(shell::WindowEvent&)> hook) override;
+
+    // Test controls.
+    void set_url(std::string url);
+    void fail_url(std::string error);  // url() fails with this text from now on
+    void fail_fullscreen(std::string error);
+    bool fullscreen() const;
+    // Sends a close request through the hooks; true when a hook prevented it.
+    bool request_close();
+    std::vector<std::string> scripts() const;
+    int unminimize_calls() const;
+    int focus_calls() const;
+    int webview_focus_calls() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::string label_;
+    std::string url_;
+    std::optional<std::string> url_error_;
+    std::optional<std::string> fullscreen_error_;
+    bool fullscreen_ = true;
+    std::vector<std::string> scripts_;
+    int unminimize_calls_ = 0;
+    int focus_calls_ = 0;
+    int webview_focus_calls_ = 0;
+    std::vector<std::function<void(shell::WindowEvent&)>> hooks_;
+};
+
+// Tasks on plain threads, joined by `wait()` or at destruction.
+class Tasks : public shell::Tasks {
+public:
+    ~Tasks() override;
+    void spawn(std::function<void()> task) override;
+    void spawn_blocking(std::function<void()> work) override;
+    void wait();
+    int spawned() const;
+    int spawned_blocking() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::thread> threads_;
+    int spawned_ = 0;
+    int spawned_blocking_ = 0;
+};
+
+// Per-user folders inside one temporary folder that the fake removes at the end.
+class Paths : public shell::Paths {
+public:
+    Paths();
+    ~Paths() override;
+    lib::Result<std::filesystem::path> roaming_dir() const override;
+    lib::Result<std::filesystem::path> local_dir() const override;
+    lib::Result<std::filesystem::path> temp_dir() const override;
+    const std::filesystem::path& root() const { return root_; }
+    void make_unknown() { unknown_ = true; }
+
+private:
+    std::filesystem::path root_;
+    bool unknown_ = false;
+};
+
+class WindowBuilder;
+
+class App : public shell::App {
+public:
+    App();
+    ~App() override;
+
+    std::shared_ptr<shell::Window> window(std::string_view label) override;
+    lib::Result<std::unique_ptr<shell::WindowBuilder>> window_builder(shell::WindowOptions options) override;
+    void exit(int code) override;
+    void restart() override;
+    void cleanup_before_exit() override;
+    const shell::Paths& paths() const override { return paths_; }
+    shell::Tasks& tasks() override { return tasks_; }
+    std::vector<std::string> args() const override;
+
+    // Test controls.
+    std::shared_ptr<Window> add_window(std::string label = "main",
+                                       std::string url = "pelorant://pelorant.invalid/index.html");
+    void remove_window(const std::string& label);
+    void set_args(std::vector<std::string> args);
+    std::optional<int> exit_code() const;
+    int restarts() const;
+    int cleanups() const;
+    Tasks& fake_tasks() { return tasks_; }
+    Paths& fake_paths() { return paths_; }
+    void fail_builder(std::string error);
+    void fail_build(std::string error);
+
+    // What the last builder was given.
+    struct Built {
+        shell::WindowOptions options;
+        std::vector<std::string> init_scripts;
+        std::function<void(shell::Window&, const shell::PageLoad&)> page_load;
+        std::function<bool(const std::string&)> navigation;
+    };
+    std::optional<Built> built() const;
+
+private:
+    friend class WindowBuilder;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+    std::vector<std::string> args_{"pelorant"};
+    std::optional<int> exit_code_;
+    int restarts_ = 0;
+    int cleanups_ = 0;
+    std::optional<std::string> builder_error_;
+    std::optional<std::string> build_error_;
+    std::optional<Built> built_;
+    Paths paths_;
+    Tasks tasks_;  // last, so that task threads are joined before the rest goes
+};
+
+// A reply whose answer the test can read.
+struct RecordedReply {
+    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+    std::shared_ptr<std::optional<std::pair<bool, std::string>>> answer =
+        std::make_shared<std::optional<std::pair<bool, std::string>>>();
+    std::shared_ptr<int> count = std::make_shared<int>(0);
+
+    shell::Reply reply() const;
+    std::optional<std::pair<bool, std::string>> get() const;
+    int answers() const;
+};
+
+}  // namespace fake
