@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the local screen's logo, ui/icono.svg.
 
-The figure and the speech scroll are painted as cells of a 12-unit grid and traced into stepped outlines;
+The figure and the speech scroll are painted as cells of an 8-unit grid and traced into stepped outlines;
 the letters on the keys are the outlines of Atkinson Hyperlegible bold, read from the installed font package.
 Needs Debian's python3-fonttools and python3-brotli (the font is WOFF2).
 

@@ -1,14 +1,24 @@
 // Opens the local screen in headless Chromium with a scripted fake of the shell's page API.
 // The stored files come from tools/collect_ui.py, served by request interception at a local origin; server pages
 // are answered by interception too, so nothing leaves the browser.
+import { before, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchBrowser } from './browser.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const LOCAL = 'http://pelorant.invalid/';
+export const SERVER = 'http://127.0.0.1:8931';
+export const FOUND = { url: SERVER, server_version: '2.4.0', too_old: false };
+export const SEARCHING = 'Buscando el servidor de tu clase…';
+export const LOST = 'Se perdió la conexión con el servidor. Lo sigo buscando…';
+export const NOT_FOUND = 'No encuentro el servidor de tu clase.';
+export const DEFAULTS = ['http://pelorant', 'http://pelorant.local'];
+// Answers that most tests share: the client's version, and no update.
+export const base = { app_version: () => '0.1.3', check_update: () => null };
 
 const TYPES = { html: 'text/html', js: 'text/javascript', css: 'text/css', svg: 'image/svg+xml',
   woff2: 'font/woff2', txt: 'text/plain' };
@@ -54,7 +64,7 @@ export async function openScreen(browser, stored, { query = '', answers = {}, co
     strays.push(route.request().url());
     return route.abort();
   });
-  await context.route('http://127.0.0.1:8931/**', (route) =>
+  await context.route(`${SERVER}/**`, (route) =>
     route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>aula</title>' }));
   await context.route(`${LOCAL}**`, (route) => {
     const path = new URL(route.request().url()).pathname;
@@ -101,3 +111,22 @@ export async function openScreen(browser, stored, { query = '', answers = {}, co
   };
   return { page, calls, strays, commands, count, settle, close: () => context.close() };
 }
+
+// One browser and one set of stored files for a test file; open() gives a fresh screen in its own context.
+export function screens() {
+  const stored = {};
+  let browser;
+  before(async () => {
+    Object.assign(stored, collectStoredFiles());
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    stored.remove?.();
+  });
+  return { stored, open: (options) => openScreen(browser, stored, options) };
+}
+
+export const text = (screen, selector) => screen.page.locator(selector).textContent();
+export const visible = (screen, selector) => screen.page.locator(selector).isVisible();
+export const items = (screen) => screen.page.locator('#tried li').allTextContents();
