@@ -121,7 +121,8 @@ def figure():
                   (396, 224), (412, 244), (406, 256), (382, 260), (396, 266), (396, 270), (362, 270),
                   (362, 294), (392, 294), (392, 304), (376, 310), (380, 326), (362, 340), (312, 346),
                   (200, 346), (160, 320), (136, 290), (126, 250), (130, 200), (142, 160)))
-    f.cut(polygon((300, 184), (328, 172), (360, 182), (332, 200)))  # eye
+    f.cut(rect(315, 177, 347, 193))  # eye, its back corner rounded off
+    f.add(rect(315, 185, 323, 193))
     f.add(rect(236, 330, 296, 386))  # neck
     # Torso, leaning a little forward, the chest rounded.
     f.add(polygon((150, 404), (196, 382), (300, 378), (336, 396), (352, 426), (354, 462), (342, 488),
@@ -130,8 +131,8 @@ def figure():
     f.add(polygon((146, 478), (342, 478), (410, 490), (446, 510), (456, 536), (446, 560), (452, 598),
                   (36, 598), (36, 566), (64, 546), (110, 532), (136, 506)))
     f.cut(stroke([(100, 553), (424, 553)], 8))
-    # The arm across the body: down from the back shoulder, then forward to the fist before the chest.
-    across = [(180, 410), (172, 466), (312, 448)]
+    # The arm across the body, from the elbow at the back to the fist before the chest.
+    across = [(172, 468), (312, 448)]
     f.cut(stroke(across, 32), rect(298, 420, 368, 478))
     f.add(stroke(across, 16), rect(306, 428, 360, 470))
     # The other arm reaching forward to the keys: open hand, spread fingers, raised thumb.
