@@ -248,29 +248,15 @@ private:
                     --ipv6_bracket_depth_;
                 } else if (is_non_special_pattern_char(token_index_, ":") && ipv6_bracket_depth_ == 0) {
                     change_state(State::Port, 1);
-                } else if (is_pathname_start()) {
-                    change_state(State::Pathname, 0);
-                } else if (is_search_prefix()) {
-                    change_state(State::Search, 1);
-                } else if (is_hash_prefix()) {
-                    change_state(State::Hash, 1);
+                } else {
+                    move_on_to_path_search_or_hash(true);
                 }
                 break;
             case State::Port:
-                if (is_pathname_start()) {
-                    change_state(State::Pathname, 0);
-                } else if (is_search_prefix()) {
-                    change_state(State::Search, 1);
-                } else if (is_hash_prefix()) {
-                    change_state(State::Hash, 1);
-                }
+                move_on_to_path_search_or_hash(true);
                 break;
             case State::Pathname:
-                if (is_search_prefix()) {
-                    change_state(State::Search, 1);
-                } else if (is_hash_prefix()) {
-                    change_state(State::Hash, 1);
-                }
+                move_on_to_path_search_or_hash(false);
                 break;
             case State::Search:
                 if (is_hash_prefix()) change_state(State::Hash, 1);
@@ -280,6 +266,16 @@ private:
                 break;
         }
         return {};
+    }
+
+    void move_on_to_path_search_or_hash(bool pathname_may_start) {
+        if (pathname_may_start && is_pathname_start()) {
+            change_state(State::Pathname, 0);
+        } else if (is_search_prefix()) {
+            change_state(State::Search, 1);
+        } else if (is_hash_prefix()) {
+            change_state(State::Hash, 1);
+        }
     }
 
     std::optional<std::string>* field(State state) {

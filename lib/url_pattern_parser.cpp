@@ -195,23 +195,18 @@ private:
     std::string error_;
 };
 
-std::string escape_regexp_string(std::string_view input) {
+std::string escape(std::string_view input, std::string_view specials) {
     std::string result;
     for (const char c : input) {
-        if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) result += '\\';
+        if (specials.find(c) != std::string_view::npos) result += '\\';
         result += c;
     }
     return result;
 }
 
-std::string escape_pattern_string(std::string_view input) {
-    std::string result;
-    for (const char c : input) {
-        if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) result += '\\';
-        result += c;
-    }
-    return result;
-}
+std::string escape_regexp_string(std::string_view input) { return escape(input, ".+*?^${}()[]|/\\"); }
+
+std::string escape_pattern_string(std::string_view input) { return escape(input, "+*?:{}()\\"); }
 
 std::string generate_segment_wildcard_regexp(const Options& options) {
     return "[^" + escape_regexp_string(options.delimiter) + "]+?";
