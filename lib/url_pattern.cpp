@@ -395,8 +395,9 @@ lib::Result<UrlPattern> UrlPattern::parse(std::string_view constructor_string) {
     lib::Result<UrlPatternInit> init = parse_constructor_string(constructor_string);
     if (!init) return lib::fail(std::move(init).error());
     lib::Result<UrlPattern> pattern = compile(init.value());
-    if (!pattern)
+    if (!pattern) {
         return lib::fail("invalid URL pattern \"" + std::string(constructor_string) + "\": " + pattern.error());
+    }
     return pattern;
 }
 
@@ -415,29 +416,30 @@ lib::Result<UrlPattern> UrlPattern::compile(const UrlPatternInit& init) {
         if (default_port && port == std::to_string(*default_port)) port.clear();
     }
 
-    std::array<lib::Result<Component>, 8> results = {
-        compile_component("protocol", protocol, canonicalize_protocol, default_options),
-        compile_component("username", init.username.value_or("*"), canonicalize_username, default_options),
-        compile_component("password", init.password.value_or("*"), canonicalize_password, default_options),
-        hostname_pattern_is_ipv6(hostname)
-            ? compile_component("hostname", hostname, canonicalize_ipv6_hostname, hostname_options)
-            : compile_component("hostname", hostname, canonicalize_hostname, hostname_options),
-        compile_component("port", port, canonicalize_port, default_options),
-        lib::fail(std::string()),
-        compile_component("search", search, canonicalize_search, default_options),
-        compile_component("hash", hash, canonicalize_hash, default_options),
-    };
-    if (results[0]) {
-        const std::string pathname = init.pathname.value_or("*");
-        results[5] = matches_special_scheme(results[0].value())
-                         ? compile_component("pathname", pathname, canonicalize_pathname, pathname_options)
-                         : compile_component("pathname", pathname, canonicalize_opaque_pathname, default_options);
-    }
     std::array<Component, 8> components;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i]) return lib::fail(std::move(results[i]).error());
-        components[i] = std::move(results[i]).value();
-    }
+    std::string error;
+    const auto keep = [&](std::size_t index, lib::Result<Component> result) {
+        if (result) {
+            components[index] = std::move(result).value();
+        } else if (error.empty()) {
+            error = std::move(result).error();
+        }
+    };
+    keep(0, compile_component("protocol", protocol, canonicalize_protocol, default_options));
+    if (!error.empty()) return lib::fail(std::move(error));
+    keep(1, compile_component("username", init.username.value_or("*"), canonicalize_username, default_options));
+    keep(2, compile_component("password", init.password.value_or("*"), canonicalize_password, default_options));
+    keep(3, hostname_pattern_is_ipv6(hostname)
+                ? compile_component("hostname", hostname, canonicalize_ipv6_hostname, hostname_options)
+                : compile_component("hostname", hostname, canonicalize_hostname, hostname_options));
+    keep(4, compile_component("port", port, canonicalize_port, default_options));
+    const std::string pathname = init.pathname.value_or("*");
+    keep(5, matches_special_scheme(components[0])
+                ? compile_component("pathname", pathname, canonicalize_pathname, pathname_options)
+                : compile_component("pathname", pathname, canonicalize_opaque_pathname, default_options));
+    keep(6, compile_component("search", search, canonicalize_search, default_options));
+    keep(7, compile_component("hash", hash, canonicalize_hash, default_options));
+    if (!error.empty()) return lib::fail(std::move(error));
     return UrlPattern(std::move(components));
 }
 
