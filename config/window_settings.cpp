@@ -29,6 +29,11 @@ lib::Result<T> unsigned_integer(const json& value) {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) {
         return static_cast<T>(value.get<std::uint64_t>());
     }
+    // Values built in code rather than parsed hold non-negative integers as signed ones.
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        static_cast<std::uint64_t>(value.get<std::int64_t>()) <= std::numeric_limits<T>::max()) {
+        return static_cast<T>(value.get<std::int64_t>());
+    }
     return lib::fail("expected an integer from 0 to " + std::to_string(std::numeric_limits<T>::max()));
 }
 
