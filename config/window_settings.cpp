@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "lib/url.hpp"
+
 namespace pelorant {
 
 namespace {
@@ -62,6 +64,13 @@ auto one_of(const std::pair<std::string_view, E> (&names)[N]) {
         }
         return lib::fail(expected);
     };
+}
+
+lib::Result<std::string> url(const json& value) {
+    if (!value.is_string()) return lib::fail("expected a URL");
+    auto parsed = lib::url::parse(value.get_ref<const std::string&>());
+    if (!parsed) return lib::fail("expected a URL: " + parsed.error());
+    return value.get<std::string>();
 }
 
 lib::Result<std::vector<std::string>> texts(const json& value) {
@@ -241,7 +250,7 @@ lib::Result<WindowSettings> read_window_settings(const json& object) {
     r.read("backdropEffects", s.backdrop_effects, optional(backdrop_effects));
     r.read("incognito", s.incognito, boolean);
     r.read("parent", s.parent, optional(text));
-    r.read("proxyAddress", s.proxy_address, optional(text));
+    r.read("proxyAddress", s.proxy_address, optional(url));
     r.read("zoomShortcuts", s.zoom_shortcuts, boolean);
     r.read("engineExtensions", s.engine_extensions, boolean);
     r.read("httpsLocalOrigin", s.https_local_origin, boolean);

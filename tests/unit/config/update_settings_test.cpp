@@ -105,6 +105,8 @@ TEST(ReadUpdateSettings, FailsOnEveryBrokenRule) {
         {R"({"publicKey": "k", "endpoints": "https://a.example"})", "endpoints not an array"},
         {R"({"publicKey": "k", "endpoints": [1]})", "endpoint not a string"},
         {R"({"publicKey": "k", "allowPlainHttp": true, "endpoints": ["no scheme here"]})", "endpoint no URL"},
+        {R"({"publicKey": "k", "allowPlainHttp": true, "endpoints": ["https://exa mple.org/"]})", "bad host"},
+        {R"({"publicKey": "k", "allowPlainHttp": true, "endpoints": ["http://a.example:99999/"]})", "bad port"},
         {R"({"publicKey": "k", "endpoints": ["http://a.example/latest.json"]})", "http without allowPlainHttp"},
         {R"({"publicKey": "k", "allowPlainHttp": false, "endpoints": ["https://a.example", "ftp://b.example"]})",
          "one endpoint not https"},

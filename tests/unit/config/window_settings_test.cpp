@@ -66,7 +66,7 @@ const std::vector<KeyCase>& key_cases() {
         {"backdropEffects", {{"effects", {"mica"}}}, {{"effects", "mica"}}},
         {"incognito", true, 1},
         {"parent", "main", 1},
-        {"proxyAddress", "http://127.0.0.1:3128", 1},
+        {"proxyAddress", "http://127.0.0.1:3128", "not a url"},
         {"zoomShortcuts", true, 1},
         {"engineExtensions", true, 1},
         {"httpsLocalOrigin", true, 1},
