@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -151,15 +150,22 @@ TEST_F(KioskFile, SettingAPasswordWritesSaltDollarHashWithoutLineEnd) {
     ASSERT_EQ(handle_kiosk_options({"pelorant", "--fijar-clave=secreto"}), 0);
     auto record = content();
     ASSERT_TRUE(record.has_value());
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(*record, parts, std::regex("([0-9a-f]+)\\$([0-9a-f]{64})"))) << *record;
+    auto dollar = record->find('$');
+    ASSERT_NE(dollar, std::string::npos) << *record;
+    std::string salt = record->substr(0, dollar);
+    std::string hash = record->substr(dollar + 1);
+    auto lower_hex = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    EXPECT_TRUE(lower_hex(salt)) << *record;
+    EXPECT_TRUE(lower_hex(hash)) << *record;
+    EXPECT_EQ(hash.size(), 64u);
     // The salt is the clock part then the process id, both in lowercase hex without leading zeros.
     char pid[16];
     std::snprintf(pid, sizeof pid, "%x", static_cast<unsigned>(getpid()));
-    std::string salt = parts[1];
     EXPECT_TRUE(salt.ends_with(pid)) << salt;
     EXPECT_NE(salt[0], '0');
-    EXPECT_EQ(parts[2].str(), hash_kiosk_password(salt, "secreto"));
+    EXPECT_EQ(hash, hash_kiosk_password(salt, "secreto"));
     EXPECT_TRUE(verify_kiosk_password(*record, "secreto"));
     EXPECT_EQ(read_kiosk_record(), record);
 }
