@@ -80,4 +80,22 @@ TEST(BuildClientSetup, TwoBuildsGiveEqualRecords) {
     EXPECT_EQ(first.default_window_icon, second.default_window_icon);
 }
 
+TEST(BuildClientSetup, HoldsTheAuthorityOverTheCatalogueAndTheTables) {
+    auto setup = build();
+    EXPECT_EQ(setup.authority.definitions.size(), 12u);
+    EXPECT_EQ(setup.authority.allowed.size(), 10u);
+    EXPECT_TRUE(setup.authority.denied.empty());
+    EXPECT_TRUE(setup.authority.grant_scope_cache.empty()) << "no scope keys, no cache slots";
+    EXPECT_TRUE(setup.authority.guard_own_commands);
+}
+
+TEST(MakeCommandAuthority, MakesOneEmptyCacheSlotPerGrantScopeKey) {
+    CommandAccessTable table;
+    table.grant_scopes[7] = nlohmann::json::array();
+    table.grant_scopes[2] = nlohmann::json::array();
+    auto authority = make_command_authority({}, std::move(table));
+    ASSERT_EQ(authority.grant_scope_cache.size(), 2u);
+    EXPECT_FALSE(authority.grant_scope_cache[0] || authority.grant_scope_cache[1]);
+}
+
 }  // namespace
