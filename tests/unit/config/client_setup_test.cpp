@@ -90,10 +90,10 @@ TEST(BuildClientSetup, HoldsTheAuthorityOverTheCatalogueAndTheTables) {
 }
 
 TEST(MakeCommandAuthority, MakesOneEmptyCacheSlotPerGrantScopeKey) {
-    CommandAccessTable table;
+    pelorant::CommandAccessTable table;
     table.grant_scopes[7] = nlohmann::json::array();
     table.grant_scopes[2] = nlohmann::json::array();
-    auto authority = make_command_authority({}, std::move(table));
+    auto authority = pelorant::make_command_authority({}, std::move(table));
     ASSERT_EQ(authority.grant_scope_cache.size(), 2u);
     EXPECT_FALSE(authority.grant_scope_cache[0] || authority.grant_scope_cache[1]);
 }
