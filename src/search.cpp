@@ -112,7 +112,7 @@ void probe_worker(std::string address, std::shared_ptr<ProbeResult> result) {
 }  // namespace
 
 std::optional<PingAnswer> read_ping_answer(std::string_view body) {
-    const std::string text = lib::utf8::replace_invalid(body);
+    const std::string text = lib::text::to_valid_utf8(body);
     // The JSON reader would take a NUL byte for the end of the input and skip a byte-order mark; neither may
     // stand around the one value.
     if (has_nul(text) || text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
