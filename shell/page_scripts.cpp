@@ -25,6 +25,9 @@ constexpr std::string_view api_text = R"JS((function () {
   var Bytes = Uint8Array;
   var arrayFrom = Array.from;
   var toText = String;
+  // Calls and replies travel as JSON text, which keeps the order of object members both ways.
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
 
   function bytesOf(value) {
     if (value instanceof BufferType) return arrayFrom(new Bytes(value));
@@ -35,24 +38,20 @@ constexpr std::string_view api_text = R"JS((function () {
   function invoke(command, args) {
     return new PromiseType(function (resolve, reject) {
       var raw = bytesOf(args);
-      var message = {
-        cmd: toText(command),
-        args: raw !== null ? raw : (args === undefined ? {} : args),
-        raw: raw !== null,
-        key: key,
-        url: place.href
-      };
       var sent;
       try {
-        sent = post(message);
+        var text = stringify(raw !== null ? raw : (args === undefined ? {} : args));
+        sent = post({cmd: toText(command), args: text === undefined ? 'null' : text, raw: raw !== null, key: key,
+                     url: place.href});
       } catch (error) {
         reject(toText(error && error.message || error));
         return;
       }
       then(sent, function (answer) {
-        // No answer object: the shell dropped the call, and the promise stays pending.
-        if (answer === null || typeof answer !== 'object') return;
-        if (answer.ok === true) resolve(answer.value); else reject(answer.value);
+        // No answer: the shell dropped the call, and the promise stays pending.
+        if (typeof answer !== 'string') return;
+        var reply = parse(answer);
+        if (reply.ok === true) resolve(reply.value); else reject(reply.value);
       }, function (error) {
         reject(toText(error && error.message || error));
       });
