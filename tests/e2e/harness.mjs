@@ -197,6 +197,10 @@ export async function startSession({ screen = '1280x800x24', server = {}, window
     async minimize(id) {
       await x('xdotool', ['windowminimize', '--sync', id]);
     },
+    // A left click at a point of the window.
+    async click(id, left, top) {
+      await x('xdotool', ['mousemove', '--window', id, '--sync', String(left), String(top), 'click', '1']);
+    },
     // Keys in xdotool's notation ("ctrl+shift+q"), to the window or to whatever has the focus.
     async key(keys, { window } = {}) {
       await x('xdotool', ['key', ...(window ? ['--window', window] : []), '--clearmodifiers', keys]);
