@@ -19,8 +19,8 @@ Result<std::string> decompress(std::string_view compressed) {
     for (;;) {
         std::uint8_t* next_out = buffer;
         std::size_t available_out = sizeof buffer;
-        const BrotliDecoderResult result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in,
-                                                                         &available_out, &next_out, nullptr);
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
         switch (result) {
             case BROTLI_DECODER_RESULT_SUCCESS:

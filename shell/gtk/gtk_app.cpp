@@ -18,7 +18,9 @@ public:
     Builder(GtkApp& app, WindowOptions options) : app_(app) { parts_.options = std::move(options); }
 
     void add_init_script(std::string script) override { parts_.init_scripts.push_back(std::move(script)); }
-    void on_page_load(std::function<void(Window&, const PageLoad&)> hook) override { parts_.page_load = std::move(hook); }
+    void on_page_load(std::function<void(Window&, const PageLoad&)> hook) override {
+        parts_.page_load = std::move(hook);
+    }
     void on_navigation(std::function<bool(const std::string&)> hook) override { parts_.navigation = std::move(hook); }
     lib::Result<std::shared_ptr<Window>> build() override {
         return on_loop([this] { return app_.build(parts_); });

@@ -1,3 +1,5 @@
+#include "shell/run.hpp"
+
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
 #include "shell/process_args.hpp"
-#include "shell/run.hpp"
 
 namespace shell {
 

@@ -85,8 +85,8 @@ GdkPixbuf* icon_pixbuf(const RgbaImage& image) {
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserContentInjectedFrames frames) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                      nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }
@@ -103,7 +103,8 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, o.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(std::lround(o.width)), static_cast<int>(std::lround(o.height)));
+    gtk_window_set_default_size(window, static_cast<int>(std::lround(o.width)),
+                                static_cast<int>(std::lround(o.height)));
     gtk_window_set_resizable(window, o.resizable);
     gtk_window_set_decorated(window, o.decorations);
     gtk_window_set_deletable(window, o.closable);
@@ -140,7 +141,8 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     // The global page scripts run in every frame, the window's own only in the main frame; both before the
     // page's scripts, in the order given.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const auto& script : app_.config().page_scripts) add_script(content, script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    for (const auto& script : app_.config().page_scripts)
+        add_script(content, script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     for (const auto& script : parts_.init_scripts) add_script(content, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     const std::string channel(page_call_channel);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
@@ -313,7 +315,8 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
     WebKitNavigationAction* action =

@@ -86,7 +86,7 @@ async function startXvfb(screen) {
   const number = await waitFor(() => {
     if (!xvfb.running) throw new Error(`Xvfb ended: ${xvfb.stderr}`);
     const text = fs.readFileSync(pipePath, 'utf8').trim();
-    return text.length > 0 && text.endsWith('\n') === false ? text : null;
+    return text.length > 0 ? text : null;
   }, { timeout: 30000, what: 'Xvfb to choose a display' });
   fs.rmSync(fdRead, { recursive: true, force: true });
   return { xvfb, display: `:${number}` };

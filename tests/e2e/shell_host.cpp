@@ -71,9 +71,8 @@ void answer(shell::App& app, shell::PageCall call) {
         if (auto status = window->set_fullscreen(!*before); !status) return call.reply.fail(status.error());
         return call.reply.ok(!*before);
     }
-    shell::Json echo{{"command", command},          {"args", call.args},
-                     {"raw", call.raw_payload},     {"page_url", call.page_url},
-                     {"window", call.window_label}, {"webview", call.webview_label}};
+    shell::Json echo{{"command", command},        {"args", call.args},           {"raw", call.raw_payload},
+                     {"page_url", call.page_url}, {"window", call.window_label}, {"webview", call.webview_label}};
     if (command == "slow") {
         // Answered from a worker thread, as the client's command tasks do.
         app.tasks().spawn([reply = call.reply, echo] {
@@ -129,15 +128,24 @@ int main(int argc, char** argv) {
             if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
             return std::nullopt;
         };
-        if (auto v = value("url")) options.url = *v;
-        else if (auto v = value("identifier")) options.identifier = *v;
-        else if (auto v = value("log")) options.log = *v;
-        else if (auto v = value("refuse-host")) options.refuse_host = *v;
-        else if (auto v = value("close-flag")) options.close_flag = *v;
-        else if (arg == "--windowed") options.windowed = true;
-        else if (arg == "--fail-plugin") options.fail_plugin = true;
-        else if (arg == "--fail-setup") options.fail_setup = true;
-        else if (arg == "--no-guard") options.guard = false;
+        if (auto v = value("url"))
+            options.url = *v;
+        else if (auto v = value("identifier"))
+            options.identifier = *v;
+        else if (auto v = value("log"))
+            options.log = *v;
+        else if (auto v = value("refuse-host"))
+            options.refuse_host = *v;
+        else if (auto v = value("close-flag"))
+            options.close_flag = *v;
+        else if (arg == "--windowed")
+            options.windowed = true;
+        else if (arg == "--fail-plugin")
+            options.fail_plugin = true;
+        else if (arg == "--fail-setup")
+            options.fail_setup = true;
+        else if (arg == "--no-guard")
+            options.guard = false;
     }
 
     shell::RunConfig config;

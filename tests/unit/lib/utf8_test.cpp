@@ -16,9 +16,13 @@ TEST(MakeValid, ReplacesEachMaximalIllFormedSubpart) {
         {"plain", "plain", "ASCII passes"},
         {"a\xC3\xB1o", "a\xC3\xB1o", "a two-byte sequence passes"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "a four-byte sequence passes"},
-        {"a\xFF" "b", "a" + r + "b", "a byte that never starts a sequence"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b", "a byte that never starts a sequence"},
         {"\xE2\x82", r, "a truncated three-byte sequence is one subpart"},
-        {"\xE2\x82" "x", r + "x", "a truncated sequence before ASCII"},
+        {"\xE2\x82"
+         "x",
+         r + "x", "a truncated sequence before ASCII"},
         {"\xC0\xAF", r + r, "an overlong lead byte and its continuation"},
         {"\xED\xA0\x80", r + r + r, "a surrogate code point"},
         {"\x80\x80", r + r, "lone continuation bytes"},

@@ -41,8 +41,9 @@ TEST_F(SingleInstance, ASecondStartHandsItsArgumentsToTheFirst) {
     auto second = shell::SingleInstanceGuard::acquire(names_);
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(*second, nullptr);
-    ASSERT_TRUE(shell::hand_over(names_, {{"/bin/p", "--server=x", "\xC3\xB1"}, "/home/ana"},
-                                 std::chrono::milliseconds(1000)).ok());
+    ASSERT_TRUE(
+        shell::hand_over(names_, {{"/bin/p", "--server=x", "\xC3\xB1"}, "/home/ana"}, std::chrono::milliseconds(1000))
+            .ok());
     auto future = received.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto start = future.get();

@@ -82,11 +82,16 @@ TEST(ContentTypeFor, NamesTheLocalScreensKinds) {
         const char* path;
         const char* type;
     } cases[] = {
-        {"/index.html", "text/html; charset=utf-8"},     {"/app.js", "text/javascript; charset=utf-8"},
-        {"/style.css", "text/css; charset=utf-8"},       {"/icono.svg", "image/svg+xml"},
-        {"/fonts/x.woff2", "font/woff2"},                {"/fonts/LICENSE-x.txt", "text/plain; charset=utf-8"},
-        {"/icons/32x32.png", "image/png"},               {"/favicon.ICO", "image/x-icon"},
-        {"/fonts.d/README", "application/octet-stream"}, {"/noextension", "application/octet-stream"},
+        {"/index.html", "text/html; charset=utf-8"},
+        {"/app.js", "text/javascript; charset=utf-8"},
+        {"/style.css", "text/css; charset=utf-8"},
+        {"/icono.svg", "image/svg+xml"},
+        {"/fonts/x.woff2", "font/woff2"},
+        {"/fonts/LICENSE-x.txt", "text/plain; charset=utf-8"},
+        {"/icons/32x32.png", "image/png"},
+        {"/favicon.ICO", "image/x-icon"},
+        {"/fonts.d/README", "application/octet-stream"},
+        {"/noextension", "application/octet-stream"},
     };
     for (const auto& c : cases) EXPECT_EQ(shell::content_type_for(c.path), c.type) << c.path;
 }
