@@ -10,6 +10,19 @@ let session;
 before(async () => { session = await startSession({ server: false }); });
 after(async () => session?.stop());
 
+// Alt+F4 through openbox, sent again until the host logs one more close request (a key can be lost while the
+// window manager is still settling the focus).
+async function requestClose(host, window) {
+  const before = host.events().filter((e) => e.event === 'close-requested').length;
+  return waitFor(async () => {
+    if (!host.program.running) return true;
+    await session.activate(window).catch(() => {});
+    await session.key('alt+F4').catch(() => {});
+    return waitFor(() => host.events().filter((e) => e.event === 'close-requested').length > before || !host.program.running,
+                   { timeout: 3000, what: 'a close request' }).catch(() => false);
+  }, { timeout: 60000, interval: 0, what: 'the close request to arrive' });
+}
+
 const pageWith = (calls) => `index.html?calls=${encodeURIComponent(JSON.stringify(calls))}`;
 
 test('leaving full screen shows the window at its inner size', async () => {
@@ -30,15 +43,13 @@ test('a close request is held back while the hook prevents it, then the process 
   const host = startHost(session, [`--close-flag=${flag}`, '--identifier=es.pelorant.test.close']);
   const window = await session.waitForWindow({ name: '^Shell host$', pid: host.program.pid });
   await host.waitFor((e) => e.event === 'load-finished', 'the page to load');
-  await session.activate(window);
-  await session.key('alt+F4');
+  await requestClose(host, window);
   await host.waitFor((e) => e.event === 'close-requested' && e.prevented === true, 'a prevented close');
   assert.ok(host.program.running);
   assert.deepEqual(await session.windows('^Shell host$'), [window]);
 
   fs.rmSync(flag);
-  await session.activate(window);
-  await session.key('alt+F4');
+  await requestClose(host, window);
   assert.deepEqual(await host.program.exit(30000), { code: 0, signal: null });
 });
 
