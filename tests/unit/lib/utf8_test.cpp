@@ -41,4 +41,23 @@ TEST(Utf8, ReplacesEachIllFormedSequenceWithOneReplacementCharacter) {
     EXPECT_EQ(lib::text::to_valid_utf8("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");
 }
 
+TEST(Utf8, ReplacesEachMaximalIllFormedSubpart) {
+    struct Case {
+        std::string input;
+        std::string expected;
+        const char* reason;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"plain", "plain", "ASCII passes"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "a four-byte sequence passes"},
+        {"\xE2\x82", r, "a truncated three-byte sequence is one subpart"},
+        {"\xC0\xAF", r + r, "an overlong lead byte and its continuation"},
+        {"\x80\x80", r + r, "lone continuation bytes"},
+        {"\xF4\x90\x80\x80", r + r + r + r, "beyond U+10FFFF"},
+        {std::string("a\0b", 3), std::string("a\0b", 3), "NUL is valid"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lib::text::to_valid_utf8(c.input), c.expected) << c.reason;
+}
+
 }  // namespace
