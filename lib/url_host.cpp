@@ -1,0 +1,437 @@
+#include "lib/url_host.hpp"
+
+#include <idn2.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace lib::url::detail {
+namespace {
+
+constexpr unsigned char bit(EncodeSet set) { return static_cast<unsigned char>(set); }
+
+// One byte per input byte, one bit per set: the sets nest, so a byte's mask names every set that holds it.
+constexpr std::array<unsigned char, 256> make_encode_table() {
+    std::array<unsigned char, 256> table{};
+    constexpr unsigned char all = bit(EncodeSet::C0Control) | bit(EncodeSet::Fragment) | bit(EncodeSet::Query) |
+                                  bit(EncodeSet::SpecialQuery) | bit(EncodeSet::Path) | bit(EncodeSet::Userinfo);
+    for (int c = 0; c < 256; ++c) {
+        if (c < 0x20 || c > 0x7E) table[c] = all;
+    }
+    constexpr unsigned char from_fragment = all & ~bit(EncodeSet::C0Control);
+    constexpr unsigned char from_query = from_fragment & ~bit(EncodeSet::Fragment);
+    constexpr unsigned char from_path = bit(EncodeSet::Path) | bit(EncodeSet::Userinfo);
+    // The fragment set holds the backquote, the query sets do not, the path set adds it back.
+    table[' '] = table['"'] = table['<'] = table['>'] = from_fragment;
+    table['`'] = bit(EncodeSet::Fragment) | from_path;
+    table['#'] = from_query;
+    table['\''] = bit(EncodeSet::SpecialQuery);
+    table['?'] = table['{'] = table['}'] = from_path;
+    for (char c : {'/', ':', ';', '=', '@', '[', '\\', ']', '^', '|'}) {
+        table[static_cast<unsigned char>(c)] |= bit(EncodeSet::Userinfo);
+    }
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> encode_table = make_encode_table();
+
+constexpr char hex_upper[] = "0123456789ABCDEF";
+
+bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+int hex_value(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool is_forbidden_host(unsigned char c) {
+    switch (c) {
+        case 0x00:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
+
+std::string percent_decode(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const auto c = static_cast<unsigned char>(input[i]);
+        if (c == '%' && i + 2 < input.size() && is_hex(static_cast<unsigned char>(input[i + 1])) &&
+            is_hex(static_cast<unsigned char>(input[i + 2]))) {
+            out.push_back(static_cast<char>(hex_value(static_cast<unsigned char>(input[i + 1])) * 16 +
+                                            hex_value(static_cast<unsigned char>(input[i + 2]))));
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+// Values above this mark an IPv4 part as too large; any such part fails, so the exact value is not needed.
+constexpr std::uint64_t ipv4_number_cap = std::uint64_t{1} << 40;
+
+// The IPv4 number parser: decimal, "0x" hexadecimal or "0" octal.
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+    if (input.empty()) return std::nullopt;
+    unsigned radix = 10;
+    if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+        radix = 16;
+        input.remove_prefix(2);
+    } else if (input.size() >= 2 && input[0] == '0') {
+        radix = 8;
+        input.remove_prefix(1);
+    }
+    std::uint64_t value = 0;
+    for (char ch : input) {
+        const auto c = static_cast<unsigned char>(ch);
+        unsigned digit;
+        if (radix == 16 && is_hex(c)) {
+            digit = static_cast<unsigned>(hex_value(c));
+        } else if (c >= '0' && c < '0' + std::min(radix, 10u)) {
+            digit = c - '0';
+        } else {
+            return std::nullopt;
+        }
+        value = value * radix + digit;
+        if (value > ipv4_number_cap) value = ipv4_number_cap + 1;
+    }
+    return value;
+}
+
+bool ends_in_number(std::string_view domain) {
+    if (!domain.empty() && domain.back() == '.') {
+        domain.remove_suffix(1);
+        if (domain.empty()) return false;
+    }
+    const auto dot = domain.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
+    if (last.empty()) return false;
+    bool digits = true;
+    for (char c : last) digits = digits && c >= '0' && c <= '9';
+    return digits || parse_ipv4_number(last).has_value();
+}
+
+std::optional<std::string> parse_ipv4(std::string_view input) {
+    if (!input.empty() && input.back() == '.') input.remove_suffix(1);
+    std::array<std::uint64_t, 4> numbers{};
+    std::size_t count = 0;
+    while (true) {
+        const auto dot = input.find('.');
+        if (count == 4) return std::nullopt;
+        const auto number = parse_ipv4_number(input.substr(0, dot));
+        if (!number) return std::nullopt;
+        numbers[count++] = *number;
+        if (dot == std::string_view::npos) break;
+        input.remove_prefix(dot + 1);
+    }
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (numbers[i] > 255) return std::nullopt;
+    }
+    std::uint64_t address = numbers[count - 1];
+    if (address >= (std::uint64_t{1} << (8 * (5 - count)))) return std::nullopt;
+    for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += std::to_string((address >> shift) & 0xFF);
+        if (shift) out.push_back('.');
+    }
+    return out;
+}
+
+std::optional<std::string> parse_ipv6(std::string_view input) {
+    std::array<std::uint16_t, 8> address{};
+    int piece = 0;
+    int compress = -1;
+    std::size_t p = 0;
+    const auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
+    const auto is_digit = [](int c) { return c >= '0' && c <= '9'; };
+    if (at(p) == ':') {
+        if (at(p + 1) != ':') return std::nullopt;
+        p += 2;
+        compress = ++piece;
+    }
+    while (at(p) != -1) {
+        if (piece == 8) return std::nullopt;
+        if (at(p) == ':') {
+            if (compress != -1) return std::nullopt;
+            ++p;
+            compress = ++piece;
+            continue;
+        }
+        unsigned value = 0;
+        int length = 0;
+        while (length < 4 && at(p) != -1 && is_hex(static_cast<unsigned char>(at(p)))) {
+            value = value * 16 + static_cast<unsigned>(hex_value(static_cast<unsigned char>(at(p))));
+            ++p;
+            ++length;
+        }
+        if (at(p) == '.') {
+            if (length == 0) return std::nullopt;
+            p -= static_cast<std::size_t>(length);
+            if (piece > 6) return std::nullopt;
+            int numbers_seen = 0;
+            while (at(p) != -1) {
+                int ipv4_piece = -1;
+                if (numbers_seen > 0) {
+                    if (at(p) == '.' && numbers_seen < 4) {
+                        ++p;
+                    } else {
+                        return std::nullopt;
+                    }
+                }
+                if (!is_digit(at(p))) return std::nullopt;
+                while (is_digit(at(p))) {
+                    const int number = at(p) - '0';
+                    if (ipv4_piece == -1) {
+                        ipv4_piece = number;
+                    } else if (ipv4_piece == 0) {
+                        return std::nullopt;
+                    } else {
+                        ipv4_piece = ipv4_piece * 10 + number;
+                    }
+                    if (ipv4_piece > 255) return std::nullopt;
+                    ++p;
+                }
+                address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + ipv4_piece);
+                ++numbers_seen;
+                if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+            }
+            if (numbers_seen != 4) return std::nullopt;
+            break;
+        }
+        if (at(p) == ':') {
+            ++p;
+            if (at(p) == -1) return std::nullopt;
+        } else if (at(p) != -1) {
+            return std::nullopt;
+        }
+        address[piece++] = static_cast<std::uint16_t>(value);
+    }
+    if (compress != -1) {
+        int swaps = piece - compress;
+        piece = 7;
+        while (piece != 0 && swaps > 0) {
+            std::swap(address[piece], address[compress + swaps - 1]);
+            --piece;
+            --swaps;
+        }
+    } else if (piece != 8) {
+        return std::nullopt;
+    }
+
+    // The first longest run of two or more zero pieces is written as "::".
+    int best_start = -1, best_length = 1;
+    for (int i = 0; i < 8;) {
+        if (address[i] != 0) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < 8 && address[j] == 0) ++j;
+        if (j - i > best_length) {
+            best_start = i;
+            best_length = j - i;
+        }
+        i = j;
+    }
+    std::string out = "[";
+    for (int i = 0; i < 8; ++i) {
+        if (i == best_start) {
+            out += i == 0 ? "::" : ":";
+            i += best_length - 1;
+            continue;
+        }
+        char text[5];
+        int n = 0;
+        bool started = false;
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            const int digit = (address[i] >> shift) & 0xF;
+            if (digit || started || shift == 0) {
+                text[n++] = "0123456789abcdef"[digit];
+                started = true;
+            }
+        }
+        out.append(text, static_cast<std::size_t>(n));
+        if (i != 7) out.push_back(':');
+    }
+    out.push_back(']');
+    return out;
+}
+
+struct IdnFree {
+    void operator()(char* p) const { idn2_free(p); }
+};
+using IdnString = std::unique_ptr<char, IdnFree>;
+
+bool has_deviation_character(std::string_view label) {
+    // U+00DF, U+03C2, U+200C, U+200D and U+1E9E are the only code points whose mapping differs between
+    // transitional and non-transitional processing.
+    for (std::string_view seq : {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE1\xBA\x9E"}) {
+        if (label.find(seq) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+int to_ascii(const std::string& label, int flags, IdnString& out) {
+    char* raw = nullptr;
+    const int rc = idn2_to_ascii_8z(label.c_str(), &raw, flags);
+    out.reset(raw);
+    return rc;
+}
+
+// UTS #46 ToASCII of one label holding non-ASCII code points, non-transitional.
+std::optional<std::string> label_to_ascii(const std::string& label) {
+    IdnString out;
+    int rc = to_ascii(label, IDN2_NONTRANSITIONAL, out);
+    // libidn2's non-transitional mode adds the IDNA2008 repertoire check on top of UTS #46, which refuses
+    // symbols that UTS #46 allows. Its transitional mode applies the UTS #46 table alone, and gives the same
+    // result wherever no deviation character occurs.
+    if (rc == IDN2_DISALLOWED && !has_deviation_character(label)) rc = to_ascii(label, IDN2_TRANSITIONAL, out);
+    if (rc != IDN2_OK || !out) return std::nullopt;
+    return std::string(out.get());
+}
+
+// An ASCII "xn--" label must decode to a label that encodes back to itself.
+bool is_valid_alabel(const std::string& label) {
+    char* raw = nullptr;
+    const int rc = idn2_to_unicode_8z8z(label.c_str(), &raw, 0);
+    IdnString decoded(raw);
+    if (rc != IDN2_OK || !decoded) return false;
+    const std::string unicode(decoded.get());
+    bool ascii = true;
+    for (char c : unicode) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (unicode.empty() || ascii) return false;
+    const auto again = label_to_ascii(unicode);
+    return again && *again == label;
+}
+
+bool starts_with_xn(std::string_view label) {
+    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+           label[3] == '-';
+}
+
+// Length of the label separator at `i`: "." or one of the three full stops that UTS #46 maps to it.
+std::size_t separator_length(std::string_view s, std::size_t i) {
+    if (s[i] == '.') return 1;
+    const std::string_view rest = s.substr(i);
+    for (std::string_view dot : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"}) {
+        if (rest.starts_with(dot)) return 3;
+    }
+    return 0;
+}
+
+// Domain to ASCII with beStrict false. ASCII labels are only lowercased; libidn2 sees a label only when it
+// holds non-ASCII code points or claims to be Punycode.
+std::optional<std::string> domain_to_ascii(std::string_view domain) {
+    // ASCII code points come out of the mapping unchanged but for case, so a forbidden one fails at once; this
+    // also keeps NUL bytes away from libidn2's C strings.
+    for (unsigned char c : domain) {
+        if (is_forbidden_domain(c)) return std::nullopt;
+    }
+    std::string result;
+    result.reserve(domain.size());
+    std::size_t start = 0;
+    bool needs_check = false;
+    for (unsigned char c : domain) needs_check = needs_check || c >= 0x80;
+    if (!needs_check) {
+        for (char c : domain) result.push_back(ascii_lower(c));
+        for (std::size_t i = 0; i <= result.size(); ++i) {
+            if (i < result.size() && result[i] != '.') continue;
+            const std::string label = result.substr(start, i - start);
+            if (starts_with_xn(label) && !is_valid_alabel(label)) return std::nullopt;
+            start = i + 1;
+        }
+    } else {
+        for (std::size_t i = 0; i <= domain.size();) {
+            const std::size_t sep = i < domain.size() ? separator_length(domain, i) : 1;
+            if (sep == 0) {
+                ++i;
+                continue;
+            }
+            const std::string_view piece = domain.substr(start, i - start);
+            bool ascii = true;
+            for (unsigned char c : piece) ascii = ascii && c < 0x80;
+            if (ascii) {
+                std::string label;
+                for (char c : piece) label.push_back(ascii_lower(c));
+                if (starts_with_xn(label) && !is_valid_alabel(label)) return std::nullopt;
+                result += label;
+            } else {
+                const auto label = label_to_ascii(std::string(piece));
+                if (!label) return std::nullopt;
+                result += *label;
+            }
+            if (i < domain.size()) result.push_back('.');
+            i += sep;
+            start = i;
+        }
+    }
+    if (result.empty()) return std::nullopt;
+    for (unsigned char c : result) {
+        if (is_forbidden_domain(c)) return std::nullopt;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool in_encode_set(unsigned char c, EncodeSet set) { return encode_table[c] & bit(set); }
+
+void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
+    if (in_encode_set(c, set)) {
+        out.push_back('%');
+        out.push_back(hex_upper[c >> 4]);
+        out.push_back(hex_upper[c & 0xF]);
+    } else {
+        out.push_back(static_cast<char>(c));
+    }
+}
+
+void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
+    for (char c : text) append_encoded(out, static_cast<unsigned char>(c), set);
+}
+
+std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
+    if (!input.empty() && input.front() == '[') {
+        if (input.size() < 2 || input.back() != ']') return std::nullopt;
+        return parse_ipv6(input.substr(1, input.size() - 2));
+    }
+    if (is_opaque) {
+        for (unsigned char c : input) {
+            if (is_forbidden_host(c)) return std::nullopt;
+        }
+        std::string out;
+        out.reserve(input.size());
+        append_encoded(out, input, EncodeSet::C0Control);
+        return out;
+    }
+    const auto ascii = domain_to_ascii(percent_decode(input));
+    if (!ascii) return std::nullopt;
+    if (ends_in_number(*ascii)) return parse_ipv4(*ascii);
+    return ascii;
+}
+
+}  // namespace lib::url::detail
