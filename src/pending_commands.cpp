@@ -18,10 +18,6 @@ CommandResult find_server(shell::App&) { return not_available("find_server"); }
 
 CommandResult save_server(shell::App&, std::string) { return not_available("save_server"); }
 
-CommandResult check_update(shell::App&) { return not_available("check_update"); }
-
-CommandResult install_update(shell::App&) { return not_available("install_update"); }
-
 CommandResult quit_app(shell::App&, std::optional<std::string>) { return not_available("quit_app"); }
 
 CommandResult toggle_fullscreen(shell::Window&, std::optional<std::string>) {
