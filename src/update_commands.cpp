@@ -13,7 +13,21 @@ bool updates_switched_off(const shell::App& app) {
     return std::find(args.begin(), args.end(), "--sin-actualizar") != args.end();
 }
 
-lib::Result<std::string> download_installer(const AvailableUpdate& update) {
+namespace {
+
+std::string size_text(std::size_t bytes) {
+    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string seconds_text(std::chrono::milliseconds time) {
+    if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " seconds";
+    return std::to_string(time.count()) + " milliseconds";
+}
+
+}  // namespace
+
+lib::Result<std::string> download_installer(const AvailableUpdate& update, const DownloadLimits& limits) {
     lib::http::Request request;
     request.url = update.download_url;
     request.headers = update.headers;
@@ -25,8 +39,8 @@ lib::Result<std::string> download_installer(const AvailableUpdate& update) {
     if (!has_accept) request.headers.emplace_back("Accept", "application/octet-stream");
     request.headers.emplace_back("User-Agent", "pelorant-updater/" + update.current_version);
     if (update.download_timeout) request.timeout = *update.download_timeout;
-    request.stall_timeout = installer_stall_limit;
-    request.max_body = installer_size_limit;
+    request.stall_timeout = limits.stall;
+    request.max_body = limits.max_bytes;
     request.accept_gzip = false;
     request.verify_certificate = !update.skip_certificate_check;
     request.verify_host_name = !update.skip_host_name_check;
@@ -35,10 +49,10 @@ lib::Result<std::string> download_installer(const AvailableUpdate& update) {
     if (!response) {
         const auto& error = response.error();
         if (error.kind == lib::http::Error::Kind::TooLarge) {
-            return lib::fail("The installer download is larger than 512 MiB and was stopped");
+            return lib::fail("The installer download was stopped: it is larger than " + size_text(limits.max_bytes));
         }
         if (error.kind == lib::http::Error::Kind::Stalled) {
-            return lib::fail("The installer download stopped: no data arrived for 60 seconds");
+            return lib::fail("The installer download was stopped: no data arrived for " + seconds_text(limits.stall));
         }
         return lib::fail(error.message);
     }

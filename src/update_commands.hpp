@@ -14,14 +14,16 @@
 namespace pelorant {
 
 // Bounds of the installer download: a larger body, or no byte for this long, fails the install.
-inline constexpr std::size_t installer_size_limit = 512u * 1024u * 1024u;
-inline constexpr std::chrono::seconds installer_stall_limit{60};
+struct DownloadLimits {
+    std::size_t max_bytes = 512u * 1024u * 1024u;
+    std::chrono::milliseconds stall = std::chrono::seconds(60);
+};
 
 // True when the process was started with "--sin-actualizar" (exactly); read afresh at every call.
 bool updates_switched_off(const shell::App& app);
 
 // The installer bytes of the update, in memory.
-lib::Result<std::string> download_installer(const AvailableUpdate& update);
+lib::Result<std::string> download_installer(const AvailableUpdate& update, const DownloadLimits& limits = {});
 
 // Checks the installer's minisign signature with the configured key and the version it was signed for.
 lib::Status verify_installer(const AvailableUpdate& update, std::string_view bytes);
