@@ -21,6 +21,7 @@ std::string size_text(std::size_t bytes) {
 }
 
 std::string seconds_text(std::chrono::milliseconds time) {
+    if (time.count() == 1000) return "1 second";
     if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " seconds";
     return std::to_string(time.count()) + " milliseconds";
 }

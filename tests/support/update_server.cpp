@@ -10,6 +10,7 @@ UpdateServerTest::UpdateServerTest() {
     app.manage(net);
     app.manage(config);
     app.set_args({"/usr/bin/pelorant"});
+    std::filesystem::create_directories(*app.paths().temp_dir());
 
     const auto serve = [this](Answer UpdateServerTest::*which) {
         return [this, which](const httplib::Request&, httplib::Response& response) {

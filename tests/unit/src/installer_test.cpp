@@ -15,6 +15,7 @@
 #include "lib/windows_command_line.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/minisign_tool.hpp"
+#include "tests/support/recording_launcher.hpp"
 #include "tests/support/zip_maker.hpp"
 
 namespace {
@@ -140,19 +141,6 @@ TEST(InstallerCommand, QuotesAnMsiPathWithABlank) {
     EXPECT_EQ(lib::windows::split_command_line(command.parameters)[1], R"(C:\Temp dir\a.msi)");
 }
 
-// Records what it is asked to start, and answers as told.
-class FakeLauncher : public pelorant::InstallerLauncher {
-public:
-    std::string msiexec_program() const override { return "C:\\Windows\\System32\\msiexec.exe"; }
-    lib::Status start(const std::string& program, const std::string& parameters) const override {
-        started.push_back({program, parameters});
-        if (failure) return lib::fail(*failure);
-        return {};
-    }
-    mutable std::vector<pelorant::InstallerCommand> started;
-    std::optional<std::string> failure;
-};
-
 class HandOff : public testing::Test {
 protected:
     HandOff() {
@@ -171,7 +159,7 @@ protected:
     fake::App app;
     const fs::path temp = app.fake_paths().root() / "tmp";
     pelorant::AvailableUpdate update;
-    FakeLauncher launcher;
+    RecordingLauncher launcher;
 };
 
 TEST_F(HandOff, WritesTheMsiPackageCleansUpStartsAndExits) {
