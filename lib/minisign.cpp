@@ -127,14 +127,13 @@ Status verify(const PublicKey& key, const Signature& signature, std::string_view
     } else {
         message.assign(data.begin(), data.end());
     }
-    if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) !=
-        0) {
+    if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) != 0) {
         return fail("The signature verification failed");
     }
     std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
     global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
-                                    key.key.data()) != 0) {
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
+        0) {
         return fail("The signature verification failed");
     }
     return {};

@@ -93,8 +93,8 @@ Result<DateTime> parse_date_time(std::string_view text) {
         value.offset_minutes = (*sign == '-' ? -1 : 1) * (*offset_hour * 60 + *offset_minute);
     }
     if (!reader.at_end()) return malformed();
-    if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 ||
-        *minute > 59 || *second > 60) {
+    if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 || *minute > 59 ||
+        *second > 60) {
         return out_of_range();
     }
     value.year = *year;

@@ -68,7 +68,8 @@ lib::Result<InstallerFile> find_extracted_installer(const fs::path& folder) {
 lib::Result<InstallerFile> write_installer(const fs::path& folder, std::string_view bytes, InstallerKind kind,
                                            const AvailableUpdate& update) {
     if (kind == InstallerKind::Zip) {
-        if (auto extracted = lib::zip::extract(bytes, folder); !extracted) return lib::fail(std::move(extracted).error());
+        if (auto extracted = lib::zip::extract(bytes, folder); !extracted)
+            return lib::fail(std::move(extracted).error());
         return find_extracted_installer(folder);
     }
     const std::string extension = kind == InstallerKind::Msi ? ".msi" : ".exe";
@@ -123,7 +124,7 @@ InstallerCommand installer_command(InstallerKind kind, const std::string& instal
         command.program = msiexec;
         parameters.push_back("/i");
         parameters.push_back(installer_file.find(' ') == std::string::npos ? installer_file
-                                                                             : "\"" + installer_file + "\"");
+                                                                           : "\"" + installer_file + "\"");
         parameters.push_back(mode == Ui::Basic ? "/qb+" : mode == Ui::Quiet ? "/quiet" : "/passive");
         parameters.push_back("/promptrestart");
         parameters.insert(parameters.end(), installer_args.begin(), installer_args.end());
@@ -178,9 +179,9 @@ lib::Status hand_off_installer(shell::App& app, std::string_view bytes, const Av
     }
 
     app.cleanup_before_exit();
-    const std::vector<std::string> launch_args(update.launch_args.empty() ? update.launch_args.end()
-                                                                          : update.launch_args.begin() + 1,
-                                               update.launch_args.end());
+    const std::vector<std::string> launch_args(
+        update.launch_args.empty() ? update.launch_args.end() : update.launch_args.begin() + 1,
+        update.launch_args.end());
     const auto command = installer_command(file->kind, file->path.string(), launcher.msiexec_program(),
                                            update.install_mode, update.installer_args, launch_args, update.relaunch);
     if (auto started = launcher.start(command.program, command.parameters); !started) {

@@ -97,7 +97,8 @@ lib::Result<std::optional<AvailableUpdate>> lookup_update(shell::App& app) {
 
     auto endpoint = update_endpoint(*server);
     if (!endpoint) return lib::fail(std::move(endpoint).error());
-    if (auto allowed = check_update_endpoint(*config, *endpoint); !allowed) return lib::fail(std::move(allowed).error());
+    if (auto allowed = check_update_endpoint(*config, *endpoint); !allowed)
+        return lib::fail(std::move(allowed).error());
     auto url = fill_placeholders(std::move(*endpoint), current_version);
     if (!url) return lib::fail(std::move(url).error());
 

@@ -47,8 +47,8 @@ std::string sign(const KeyPair& key, std::string_view data, std::string_view tru
         std::ofstream out(file, std::ios::binary);
         out.write(data.data(), static_cast<std::streamsize>(data.size()));
     }
-    run(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(key.secret_key) + " -m " +
-        quoted(file) + " -x " + quoted(signature) + " -t " + "'" + std::string(trusted_comment) + "'");
+    run(std::string("minisign -S") + (legacy ? " -l" : "") + " -s " + quoted(key.secret_key) + " -m " + quoted(file) +
+        " -x " + quoted(signature) + " -t " + "'" + std::string(trusted_comment) + "'");
     std::string text = read(signature);
     std::filesystem::remove(file);
     std::filesystem::remove(signature);

@@ -60,9 +60,10 @@ void UpdateServerTest::stall_installer() {
 }
 
 shell::Json UpdateServerTest::manifest_for(const std::string& version, const std::string& signature_file) const {
-    return {{"version", version},
-            {"platforms",
-             {{"windows-x86_64-msi", {{"url", installer_url()}, {"signature", minisign_tool::base64(signature_file)}}}}}};
+    return {
+        {"version", version},
+        {"platforms",
+         {{"windows-x86_64-msi", {{"url", installer_url()}, {"signature", minisign_tool::base64(signature_file)}}}}}};
 }
 
 std::vector<loopback::Server::Seen> UpdateServerTest::requests(const std::string& path) const {

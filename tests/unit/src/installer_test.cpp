@@ -80,8 +80,10 @@ TEST(EscapeLaunchArgument, QuotesForWindowsInstaller) {
     for (const auto& c : cases) EXPECT_EQ(pelorant::escape_launch_argument(c.argument), c.escaped) << c.reason;
 }
 
-const std::string temp_msi = R"(C:\Users\alumno\AppData\Local\Temp\Pelorant-0.2.0-updater-Q7fK2a\Pelorant-0.2.0-installer.msi)";
-const std::string temp_exe = R"(C:\Users\alumno\AppData\Local\Temp\Pelorant-0.2.0-updater-Q7fK2a\Pelorant-0.2.0-installer.exe)";
+const std::string temp_msi =
+    R"(C:\Users\alumno\AppData\Local\Temp\Pelorant-0.2.0-updater-Q7fK2a\Pelorant-0.2.0-installer.msi)";
+const std::string temp_exe =
+    R"(C:\Users\alumno\AppData\Local\Temp\Pelorant-0.2.0-updater-Q7fK2a\Pelorant-0.2.0-installer.exe)";
 const std::string msiexec = R"(C:\Windows\System32\msiexec.exe)";
 const std::vector<std::string> launch = {"--server=10.0.0.5:8080", "--personal"};
 
@@ -93,14 +95,26 @@ TEST(InstallerCommand, MsiPackageInEveryMode) {
         std::string parameters;
         const char* reason;
     } const cases[] = {
-        {Ui::Passive, launch, {},
-         "/i " + temp_msi + R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=10.0.0.5:8080 --personal")",
+        {Ui::Passive,
+         launch,
+         {},
+         "/i " + temp_msi +
+             R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=10.0.0.5:8080 --personal")",
          "the example"},
-        {Ui::Quiet, launch, {}, "/i " + temp_msi +
-         R"( /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=10.0.0.5:8080 --personal")", "quiet"},
-        {Ui::Basic, {}, {}, "/i " + temp_msi + R"( /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")",
+        {Ui::Quiet,
+         launch,
+         {},
+         "/i " + temp_msi +
+             R"( /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=10.0.0.5:8080 --personal")",
+         "quiet"},
+        {Ui::Basic,
+         {},
+         {},
+         "/i " + temp_msi + R"( /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")",
          "basic, started without arguments"},
-        {Ui::Passive, {"-x=a b"}, {"/l*v", "log.txt"},
+        {Ui::Passive,
+         {"-x=a b"},
+         {"/l*v", "log.txt"},
          "/i " + temp_msi + R"( /passive /promptrestart /l*v log.txt AUTOLAUNCHAPP=True LAUNCHAPPARGS="-x=""a b""")",
          "extra arguments before the relaunch, escaped launch arguments"},
     };
@@ -137,7 +151,8 @@ TEST(InstallerCommand, NsisInstallerInEveryMode) {
 TEST(InstallerCommand, QuotesAnMsiPathWithABlank) {
     const auto command = pelorant::installer_command(InstallerKind::Msi, R"(C:\Temp dir\a.msi)", "msiexec.exe",
                                                      Ui::Passive, {}, {}, true);
-    EXPECT_EQ(command.parameters, R"(/i "C:\Temp dir\a.msi" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")");
+    EXPECT_EQ(command.parameters,
+              R"(/i "C:\Temp dir\a.msi" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")");
     EXPECT_EQ(lib::windows::split_command_line(command.parameters)[1], R"(C:\Temp dir\a.msi)");
 }
 
@@ -175,9 +190,10 @@ TEST_F(HandOff, WritesTheMsiPackageCleansUpStartsAndExits) {
 
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_EQ(launcher.started[0].program, "C:\\Windows\\System32\\msiexec.exe");
-    EXPECT_EQ(launcher.started[0].parameters,
-              "/i " + file.string() +
-                  R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=http://127.0.0.1:9 --personal")");
+    EXPECT_EQ(
+        launcher.started[0].parameters,
+        "/i " + file.string() +
+            R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=http://127.0.0.1:9 --personal")");
     EXPECT_EQ(app.cleanups(), 1);
     EXPECT_EQ(app.exit_code(), 0);
 }
@@ -192,8 +208,8 @@ TEST_F(HandOff, WritesAnNsisInstallerAsAProgram) {
 }
 
 TEST_F(HandOff, TakesTheFirstTopLevelInstallerOfAZip) {
-    const auto archive = make_zip({{"readme.txt", "x"}, {"installer.msi", msi_bytes}, {"setup.exe", "MZ"},
-                                   {"SETUP.EXE", "MZ"}});
+    const auto archive =
+        make_zip({{"readme.txt", "x"}, {"installer.msi", msi_bytes}, {"setup.exe", "MZ"}, {"SETUP.EXE", "MZ"}});
     ASSERT_TRUE(pelorant::hand_off_installer(app, archive, update, launcher));
     ASSERT_EQ(launcher.started.size(), 1u);
     const auto& started = launcher.started[0];
@@ -218,8 +234,8 @@ TEST_F(HandOff, FailsAndRemovesItsFolder) {
          "the archive entry \"../evil.exe\" lies outside the folder it is extracted to", "climbs out of the folder"},
         {"PK\x03\x04 garbage", std::nullopt, "Not a zip archive", "the zip reader's message"},
         {"%PDF", std::nullopt, "invalid updater binary format", "no installer"},
-        {msi_bytes, "no application is associated with the installer", "no application is associated with the installer",
-         "the start fails"},
+        {msi_bytes, "no application is associated with the installer",
+         "no application is associated with the installer", "the start fails"},
     };
     for (const auto& c : cases) {
         launcher.failure = c.launch_failure;

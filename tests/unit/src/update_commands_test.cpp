@@ -46,7 +46,8 @@ TEST_F(UpdateCommands, CheckUpdateReportsTheVersionAndWhetherItIsAutomatic) {
         const char* reason;
     } const cases[] = {
         {{"/usr/bin/pelorant"}, R"(ok {"version":"0.2.0","auto":true})", "updates on"},
-        {{"/usr/bin/pelorant", "--personal", "--sin-actualizar"}, R"(ok {"version":"0.2.0","auto":false})",
+        {{"/usr/bin/pelorant", "--personal", "--sin-actualizar"},
+         R"(ok {"version":"0.2.0","auto":false})",
          "the switch anywhere"},
         {{"/usr/bin/pelorant", "--sin-actualizar=1"}, R"(ok {"version":"0.2.0","auto":true})", "with a value"},
         {{"/usr/bin/pelorant", "--SIN-ACTUALIZAR"}, R"(ok {"version":"0.2.0","auto":true})", "in capitals"},

@@ -127,7 +127,8 @@ TEST_F(LookupUpdate, GivesUpFiveSecondsAfterTheStart) {
 
 TEST(UpdateEndpoint, StripsTrailingSlashesOnly) {
     EXPECT_EQ(*pelorant::update_endpoint("http://10.0.0.5:8080///"), "http://10.0.0.5:8080/api/v1/desktop/latest.json");
-    EXPECT_EQ(*pelorant::update_endpoint("https://aula.local/base/"), "https://aula.local/base/api/v1/desktop/latest.json");
+    EXPECT_EQ(*pelorant::update_endpoint("https://aula.local/base/"),
+              "https://aula.local/base/api/v1/desktop/latest.json");
     EXPECT_FALSE(pelorant::update_endpoint("")) << "only the path is left";
 }
 

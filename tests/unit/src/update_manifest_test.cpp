@@ -56,7 +56,8 @@ TEST(UpdateManifest, RefusesVersionsThatAreNoSemanticVersion) {
 }
 
 TEST(UpdateManifest, ReadsNameInsteadOfVersionButNotBoth) {
-    const auto manifest = pelorant::read_update_manifest({{"name", "v0.2.0"}, {"url", "http://a/"}, {"signature", "s"}});
+    const auto manifest =
+        pelorant::read_update_manifest({{"name", "v0.2.0"}, {"url", "http://a/"}, {"signature", "s"}});
     ASSERT_TRUE(manifest);
     EXPECT_EQ(lib::semver::to_string(manifest->version), "0.2.0");
     EXPECT_EQ(outcome({{"version", "0.2.0"}, {"name", "0.2.0"}, {"url", "http://a/"}, {"signature", "s"}}),
@@ -74,12 +75,15 @@ TEST(UpdateManifest, ChoosesThePlatformEntry) {
     } const cases[] = {
         {{{"windows-x86_64", entry("http://aula/b.exe")}}, "http://aula/b.exe", "only the second key"},
         {{{"windows-x86_64", entry("http://aula/b.exe")}, {"windows-x86_64-msi", entry("http://aula/a.msi")}},
-         "http://aula/a.msi", "the msi key wins"},
+         "http://aula/a.msi",
+         "the msi key wins"},
         {{{"linux-x86_64", entry("http://aula/c")}}, "failure: " + fallback_failure, "neither key"},
         {{{"linux-x86_64", {{"url", "http://aula/c"}}}, {"windows-x86_64", entry("http://aula/b.exe")}},
-         "failure: missing field `platforms.linux-x86_64.signature`", "an incomplete entry of another platform"},
+         "failure: missing field `platforms.linux-x86_64.signature`",
+         "an incomplete entry of another platform"},
         {{{"windows-x86_64", {{"url", "not a url"}, {"signature", "s"}}}},
-         "failure: invalid value for `platforms.windows-x86_64.url`: ", "an entry whose url is no URL"},
+         "failure: invalid value for `platforms.windows-x86_64.url`: ",
+         "an entry whose url is no URL"},
     };
     for (const auto& c : cases) {
         // An outcome ending in ": " is followed by the URL parser's own message.
@@ -99,7 +103,10 @@ TEST(UpdateManifest, NeedsATopLevelDownloadWithoutPlatforms) {
               "failure: the `url` field was not set on the updater response");
     EXPECT_EQ(outcome({{"version", "0.2.0"}, {"url", "http://aula/a.msi"}}),
               "failure: the `signature` field was not set on the updater response");
-    EXPECT_EQ(outcome({{"version", "0.2.0"}, {"url", "http://aula/a.msi"}, {"signature", "s"}, {"platforms", nullptr},
+    EXPECT_EQ(outcome({{"version", "0.2.0"},
+                       {"url", "http://aula/a.msi"},
+                       {"signature", "s"},
+                       {"platforms", nullptr},
                        {"notes", nullptr}}),
               "http://aula/a.msi")
         << "null counts as absent";
