@@ -87,63 +87,63 @@ const std::string temp_exe =
 const std::string msiexec = R"(C:\Windows\System32\msiexec.exe)";
 const std::vector<std::string> launch = {"--server=10.0.0.5:8080", "--personal"};
 
-TEST(InstallerCommand, MsiPackageInEveryMode) {
+TEST(InstallerCommand, ForBothKindsInEveryMode) {
+    const auto Msi = InstallerKind::Msi;
+    const auto Nsis = InstallerKind::Nsis;
     struct Case {
+        InstallerKind kind;
         Ui mode;
         std::vector<std::string> launch;
         std::vector<std::string> extra;
         std::string parameters;
         const char* reason;
     } const cases[] = {
-        {Ui::Passive,
+        {Msi,
+         Ui::Passive,
          launch,
          {},
          "/i " + temp_msi +
              R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=10.0.0.5:8080 --personal")",
-         "the example"},
-        {Ui::Quiet,
+         "the MSI example"},
+        {Msi,
+         Ui::Quiet,
          launch,
          {},
          "/i " + temp_msi +
              R"( /quiet /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=10.0.0.5:8080 --personal")",
-         "quiet"},
-        {Ui::Basic,
+         "MSI, quiet"},
+        {Msi,
+         Ui::Basic,
          {},
          {},
          "/i " + temp_msi + R"( /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="")",
-         "basic, started without arguments"},
-        {Ui::Passive,
+         "MSI, basic, started without arguments"},
+        {Msi,
+         Ui::Passive,
          {"-x=a b"},
          {"/l*v", "log.txt"},
          "/i " + temp_msi + R"( /passive /promptrestart /l*v log.txt AUTOLAUNCHAPP=True LAUNCHAPPARGS="-x=""a b""")",
-         "extra arguments before the relaunch, escaped launch arguments"},
+         "MSI, extra arguments before the relaunch, escaped launch arguments"},
+        {Nsis, Ui::Passive, launch, {}, "/P /UPDATE /R /ARGS --server=10.0.0.5:8080 --personal", "the NSIS example"},
+        {Nsis, Ui::Quiet, launch, {}, "/S /UPDATE /R /ARGS --server=10.0.0.5:8080 --personal", "NSIS, quiet"},
+        {Nsis,
+         Ui::Basic,
+         launch,
+         {},
+         "/UPDATE /ARGS --server=10.0.0.5:8080 --personal",
+         "NSIS, basic: no mode and no /R"},
+        {Nsis, Ui::Passive, {}, {}, "/P /UPDATE /R /ARGS", "NSIS, no arguments: /ARGS comes last"},
+        {Nsis,
+         Ui::Passive,
+         {"a b"},
+         {"/D"},
+         "/P /UPDATE /R /ARGS a b /D",
+         "NSIS, launch arguments unquoted, extras last"},
     };
     for (const auto& c : cases) {
-        const auto command =
-            pelorant::installer_command(InstallerKind::Msi, temp_msi, msiexec, c.mode, c.extra, c.launch, true);
-        EXPECT_EQ(command.program, msiexec) << c.reason;
-        EXPECT_EQ(command.parameters, c.parameters) << c.reason;
-    }
-}
-
-TEST(InstallerCommand, NsisInstallerInEveryMode) {
-    struct Case {
-        Ui mode;
-        std::vector<std::string> launch;
-        std::vector<std::string> extra;
-        std::string parameters;
-        const char* reason;
-    } const cases[] = {
-        {Ui::Passive, launch, {}, "/P /UPDATE /R /ARGS --server=10.0.0.5:8080 --personal", "the example"},
-        {Ui::Quiet, launch, {}, "/S /UPDATE /R /ARGS --server=10.0.0.5:8080 --personal", "quiet"},
-        {Ui::Basic, launch, {}, "/UPDATE /ARGS --server=10.0.0.5:8080 --personal", "basic: no mode and no /R"},
-        {Ui::Passive, {}, {}, "/P /UPDATE /R /ARGS", "no arguments: /ARGS comes last"},
-        {Ui::Passive, {"a b"}, {"/D"}, "/P /UPDATE /R /ARGS a b /D", "launch arguments unquoted, extras last"},
-    };
-    for (const auto& c : cases) {
-        const auto command =
-            pelorant::installer_command(InstallerKind::Nsis, temp_exe, msiexec, c.mode, c.extra, c.launch, true);
-        EXPECT_EQ(command.program, temp_exe) << c.reason;
+        const std::string& file = c.kind == Msi ? temp_msi : temp_exe;
+        const auto command = pelorant::installer_command(c.kind, file, msiexec, c.mode, c.extra, c.launch, true);
+        EXPECT_EQ(command.program, c.kind == Msi ? msiexec : temp_exe) << c.reason;
         EXPECT_EQ(command.parameters, c.parameters) << c.reason;
     }
 }
