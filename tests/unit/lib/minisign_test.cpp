@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using minisign_tool::KeyPair;
 
-constexpr std::string_view installer = "MZ this stands in for an installer\x00\x01\x02";
+using namespace std::string_view_literals;
+constexpr std::string_view installer = "MZ this stands in for an installer\x00\x01\x02"sv;
 
 class Minisign : public testing::Test {
 protected:

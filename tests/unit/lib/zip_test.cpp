@@ -51,7 +51,7 @@ TEST_F(ZipExtract, RefusesEntriesOutsideTheFolderBeforeWritingAnything) {
 }
 
 TEST_F(ZipExtract, ReportsTheZipReadersMessageForGarbage) {
-    auto extracted = lib::zip::extract(std::string("PK\x03\x04 not really an archive", 28), folder);
+    auto extracted = lib::zip::extract(std::string("PK\x03\x04") + "not really an archive", folder);
     ASSERT_FALSE(extracted);
     EXPECT_EQ(extracted.error(), "Not a zip archive");
 }
