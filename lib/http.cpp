@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 namespace lib::http {
 namespace {
@@ -230,6 +229,7 @@ Result<Response, Error> get(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, request.stall_timeout.count() > 0 ? 0L : 1L);
 
+    transfer.last_progress = Clock::now();
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) return lib::fail(classify(code, transfer, detail));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);

@@ -109,6 +109,29 @@ void probe_worker(std::string address, std::shared_ptr<ProbeResult> result) {
     }
 }
 
+struct Probe {
+    std::thread thread;
+    std::shared_ptr<ProbeResult> result;
+};
+
+// Starts every probe at once and keeps them in list order. When a thread cannot be started, those already
+// running are left to finish on their own.
+lib::Result<std::vector<Probe>> spawn_probes(const std::vector<std::string>& candidates) {
+    std::vector<Probe> probes;
+    try {
+        probes.reserve(candidates.size());
+        for (const auto& address : candidates) {
+            auto result = std::make_shared<ProbeResult>();
+            std::thread thread(probe_worker, address, result);
+            probes.push_back(Probe{std::move(thread), std::move(result)});
+        }
+    } catch (const std::exception& error) {
+        for (auto& probe : probes) probe.thread.detach();
+        return lib::fail(std::string("failed to spawn thread: ") + error.what());
+    }
+    return probes;
+}
+
 }  // namespace
 
 std::optional<PingAnswer> read_ping_answer(std::string_view body) {
@@ -145,31 +168,18 @@ FoundServer make_found_server(std::string_view address, const PingAnswer& answer
 }
 
 lib::Result<std::optional<FoundServer>> probe_candidates(std::vector<std::string> candidates) {
-    // spawn_probes: every candidate at once, the handles kept in list order.
-    std::vector<std::thread> threads;
-    std::vector<std::shared_ptr<ProbeResult>> results;
-    try {
-        threads.reserve(candidates.size());
-        results.reserve(candidates.size());
-        for (const auto& address : candidates) {
-            auto result = std::make_shared<ProbeResult>();
-            threads.emplace_back(probe_worker, address, result);
-            results.push_back(std::move(result));
-        }
-    } catch (const std::exception& error) {
-        for (auto& thread : threads) thread.detach();
-        return lib::fail(std::string("failed to spawn thread: ") + error.what());
-    }
+    auto probes = spawn_probes(candidates);
+    if (!probes) return lib::fail(std::move(probes).error());
 
     // The first answer in list order wins, not the first to arrive; later probes finish on their own.
     std::optional<FoundServer> winner;
-    for (std::size_t i = 0; i < threads.size(); ++i) {
+    for (auto& probe : probes.value()) {
         if (winner) {
-            threads[i].detach();
+            probe.thread.detach();
             continue;
         }
-        threads[i].join();
-        if (results[i]->found) winner = std::move(results[i]->found);
+        probe.thread.join();
+        if (probe.result->found) winner = std::move(probe.result->found);
     }
     return winner;
 }
