@@ -1,6 +1,7 @@
 #include "src/update_commands.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "lib/minisign.hpp"
 #include "src/commands.hpp"
