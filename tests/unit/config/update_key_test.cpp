@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "config/update_settings.hpp"
+
 namespace {
 
 std::string from_base64(std::string_view text) {
@@ -46,15 +48,16 @@ TEST(UpdatePublicKey, IsTheBase64OfAWholeMinisignPublicKeyFile) {
     EXPECT_EQ(comment.substr(comment.size() - 16), id);
 }
 
-TEST(UpdatePublicKey, IsTheTestKeyExactlyInTestKeyBuilds) {
+// The unit tests link the test key's object, as pelorant-testkey does, so that what the tests sign verifies.
+TEST(UpdatePublicKey, IsTheTestKeyInTheTestPrograms) {
     auto file = from_base64(pelorant::update_public_key());
     auto test_key = read_fixture("update_test_key.pub");
     ASSERT_FALSE(test_key.empty());
-#if PELORANT_TEST_UPDATE_KEY
     EXPECT_EQ(file, test_key);
-#else
-    EXPECT_NE(file, test_key);
-#endif
+    const auto settings = pelorant::make_update_settings();
+    auto config = pelorant::read_update_settings(&settings);
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(config->public_key, pelorant::update_public_key());
 }
 
 }  // namespace
