@@ -89,6 +89,13 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
         return pointer < size ? input.substr(static_cast<std::size_t>(pointer)) : std::string_view();
     };
 
+    // Whether the URL's scheme is special, kept up to date wherever the scheme changes.
+    bool special = url.is_special();
+    const auto set_scheme = [&](std::string scheme) {
+        url.scheme = std::move(scheme);
+        special = url.is_special();
+    };
+
     // A "?" or "#" where one may start the query or the fragment.
     const auto enter_query_or_fragment = [&](int ch) {
         if (ch == '?') {
@@ -101,9 +108,18 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
         return ch == '?' || ch == '#';
     };
 
+    // The input from the pointer up to the next of `stops`, leaving the pointer on the run's last character: a
+    // run of characters that a state only collects is taken in one step. Stopping early is always harmless.
+    const auto take_run = [&](std::string_view stops) {
+        const auto from = static_cast<std::size_t>(pointer);
+        const auto stop = input.find_first_of(stops, from + 1);
+        const std::size_t end = stop == std::string_view::npos ? input.size() : stop;
+        pointer = static_cast<std::ptrdiff_t>(end) - 1;
+        return input.substr(from, end - from);
+    };
+
     for (;; ++pointer) {
         const int c = pointer < size ? static_cast<unsigned char>(input[static_cast<std::size_t>(pointer)]) : eof;
-        const bool special = url.is_special();
         // A backslash counts as a slash in special URLs.
         const bool slash = c == '/' || (special && c == '\\');
 
@@ -130,7 +146,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                         if ((includes_credentials(url) || url.port) && buffer == "file") return {};
                         if (url.scheme == "file" && url.host && url.host->empty()) return {};
                     }
-                    url.scheme = std::move(buffer);
+                    set_scheme(std::move(buffer));
                     buffer.clear();
                     if (override) {
                         if (url.port && url.port == default_port(url.scheme)) url.port.reset();
@@ -138,9 +154,9 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                     }
                     if (url.scheme == "file") {
                         state = State::File;
-                    } else if (url.is_special() && base && base->scheme == url.scheme) {
+                    } else if (special && base && base->scheme == url.scheme) {
                         state = State::SpecialRelativeOrAuthority;
-                    } else if (url.is_special()) {
+                    } else if (special) {
                         state = State::SpecialAuthoritySlashes;
                     } else if (remaining().starts_with('/')) {
                         state = State::PathOrAuthority;
@@ -162,7 +178,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
             case State::NoScheme:
                 if (!base || (base->has_opaque_path && c != '#')) return lib::fail("relative URL without a base");
                 if (base->has_opaque_path) {
-                    url.scheme = base->scheme;
+                    set_scheme(base->scheme);
                     url.has_opaque_path = true;
                     url.path = base->path;
                     url.query = base->query;
@@ -194,8 +210,10 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 break;
 
             case State::Relative:
-                url.scheme = base->scheme;
-                if (url.is_special() ? (c == '/' || c == '\\') : c == '/') {
+                // Only reachable without a base through a state override that no setter uses.
+                if (!base) return lib::fail("relative URL without a base");
+                set_scheme(base->scheme);
+                if (special ? (c == '/' || c == '\\') : c == '/') {
                     state = State::RelativeSlash;
                 } else {
                     url.username = base->username;
@@ -214,6 +232,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 break;
 
             case State::RelativeSlash:
+                if (!base) return lib::fail("relative URL without a base");
                 if (special && (c == '/' || c == '\\')) {
                     state = State::SpecialAuthorityIgnoreSlashes;
                 } else if (c == '/') {
@@ -263,7 +282,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                     buffer.clear();
                     state = State::Host;
                 } else {
-                    buffer.push_back(static_cast<char>(c));
+                    buffer += take_run("@/?#\\");
                 }
                 break;
 
@@ -293,7 +312,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 } else {
                     if (c == '[') inside_brackets = true;
                     if (c == ']') inside_brackets = false;
-                    buffer.push_back(static_cast<char>(c));
+                    buffer += take_run(":/?#[]\\");
                 }
                 break;
 
@@ -324,7 +343,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 break;
 
             case State::File:
-                url.scheme = "file";
+                set_scheme("file");
                 url.host.emplace();
                 if (c == '/' || c == '\\') {
                     state = State::FileSlash;
@@ -418,7 +437,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                     buffer.clear();
                     enter_query_or_fragment(c);
                 } else {
-                    append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
+                    append_encoded(buffer, take_run("/?#\\"), EncodeSet::Path);
                 }
                 break;
 
@@ -428,7 +447,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                     url.path.assign(1, std::string());
                 }
                 if (!enter_query_or_fragment(c) && c != eof) {
-                    append_encoded(url.path[0], static_cast<unsigned char>(c), EncodeSet::C0Control);
+                    append_encoded(url.path[0], take_run("?#"), EncodeSet::C0Control);
                 }
                 break;
 
@@ -438,14 +457,13 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                     url.fragment.emplace();
                     state = State::Fragment;
                 } else if (c != eof) {
-                    append_encoded(*url.query, static_cast<unsigned char>(c),
-                                   special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+                    append_encoded(*url.query, take_run("#"), special ? EncodeSet::SpecialQuery : EncodeSet::Query);
                 }
                 break;
 
             case State::Fragment:
                 if (!url.fragment) url.fragment.emplace();
-                if (c != eof) append_encoded(*url.fragment, static_cast<unsigned char>(c), EncodeSet::Fragment);
+                if (c != eof) append_encoded(*url.fragment, take_run(""), EncodeSet::Fragment);
                 break;
         }
         if (pointer >= size) break;

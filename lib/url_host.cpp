@@ -46,32 +46,25 @@ int hex_value(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool is_forbidden_host(unsigned char c) {
-    switch (c) {
-        case 0x00:
-        case 0x09:
-        case 0x0A:
-        case 0x0D:
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|':
-            return true;
-        default:
-            return false;
+constexpr unsigned char forbidden_host = 1;
+constexpr unsigned char forbidden_domain = 2;
+
+constexpr std::array<unsigned char, 256> make_forbidden_table() {
+    std::array<unsigned char, 256> table{};
+    for (char c : {'\0', '\t', '\n', '\r', ' ', '#', '/', ':', '<', '>', '?', '@', '[', '\\', ']', '^', '|'}) {
+        table[static_cast<unsigned char>(c)] = forbidden_host | forbidden_domain;
     }
+    for (int c = 0; c <= 0x1F; ++c) table[c] |= forbidden_domain;
+    table['%'] |= forbidden_domain;
+    table[0x7F] |= forbidden_domain;
+    return table;
 }
 
-bool is_forbidden_domain(unsigned char c) { return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
+constexpr std::array<unsigned char, 256> forbidden_table = make_forbidden_table();
+
+bool is_forbidden_host(unsigned char c) { return forbidden_table[c] & forbidden_host; }
+
+bool is_forbidden_domain(unsigned char c) { return forbidden_table[c] & forbidden_domain; }
 
 std::string percent_decode(std::string_view input) {
     std::string out;
@@ -287,9 +280,9 @@ struct IdnFree {
 using IdnString = std::unique_ptr<char, IdnFree>;
 
 bool has_deviation_character(std::string_view label) {
-    // U+00DF, U+03C2, U+200C, U+200D and U+1E9E are the only code points whose mapping differs between
-    // transitional and non-transitional processing.
-    for (std::string_view seq : {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE1\xBA\x9E"}) {
+    // U+00DF, U+03C2, U+200C and U+200D are the only code points whose mapping differs between transitional
+    // and non-transitional processing.
+    for (std::string_view seq : {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D"}) {
         if (label.find(seq) != std::string_view::npos) return true;
     }
     return false;
@@ -315,9 +308,9 @@ std::optional<std::string> label_to_ascii(const std::string& label) {
 }
 
 // An ASCII "xn--" label must decode to a label that encodes back to itself.
-bool is_valid_alabel(const std::string& label) {
+bool is_valid_alabel(std::string_view label) {
     char* raw = nullptr;
-    const int rc = idn2_to_unicode_8z8z(label.c_str(), &raw, 0);
+    const int rc = idn2_to_unicode_8z8z(std::string(label).c_str(), &raw, 0);
     IdnString decoded(raw);
     if (rc != IDN2_OK || !decoded) return false;
     const std::string unicode(decoded.get());
@@ -343,55 +336,53 @@ std::size_t separator_length(std::string_view s, std::size_t i) {
     return 0;
 }
 
-// Domain to ASCII with beStrict false. ASCII labels are only lowercased; libidn2 sees a label only when it
+// Appends one label in its ASCII form. ASCII labels are only lowercased; libidn2 sees a label only when it
 // holds non-ASCII code points or claims to be Punycode.
+bool append_label(std::string& out, std::string_view label) {
+    bool ascii = true;
+    for (unsigned char c : label) ascii = ascii && c < 0x80;
+    if (!ascii) {
+        const auto mapped = label_to_ascii(std::string(label));
+        if (!mapped) return false;
+        out += *mapped;
+        return true;
+    }
+    const std::size_t from = out.size();
+    for (char c : label) out.push_back(ascii_lower(c));
+    const std::string_view lowered = std::string_view(out).substr(from);
+    return !starts_with_xn(lowered) || is_valid_alabel(lowered);
+}
+
+// Domain to ASCII with beStrict false.
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
     // ASCII code points come out of the mapping unchanged but for case, so a forbidden one fails at once; this
     // also keeps NUL bytes away from libidn2's C strings.
+    bool ascii = true;
     for (unsigned char c : domain) {
         if (is_forbidden_domain(c)) return std::nullopt;
+        ascii = ascii && c < 0x80;
     }
     std::string result;
     result.reserve(domain.size());
-    std::size_t start = 0;
-    bool needs_check = false;
-    for (unsigned char c : domain) needs_check = needs_check || c >= 0x80;
-    if (!needs_check) {
-        for (char c : domain) result.push_back(ascii_lower(c));
-        for (std::size_t i = 0; i <= result.size(); ++i) {
-            if (i < result.size() && result[i] != '.') continue;
-            const std::string label = result.substr(start, i - start);
-            if (starts_with_xn(label) && !is_valid_alabel(label)) return std::nullopt;
-            start = i + 1;
+    for (std::size_t i = 0, start = 0;;) {
+        const bool at_end = i == domain.size();
+        const std::size_t separator = at_end ? 0 : ascii ? (domain[i] == '.' ? 1 : 0) : separator_length(domain, i);
+        if (!at_end && separator == 0) {
+            ++i;
+            continue;
         }
-    } else {
-        for (std::size_t i = 0; i <= domain.size();) {
-            const std::size_t sep = i < domain.size() ? separator_length(domain, i) : 1;
-            if (sep == 0) {
-                ++i;
-                continue;
-            }
-            const std::string_view piece = domain.substr(start, i - start);
-            bool ascii = true;
-            for (unsigned char c : piece) ascii = ascii && c < 0x80;
-            if (ascii) {
-                std::string label;
-                for (char c : piece) label.push_back(ascii_lower(c));
-                if (starts_with_xn(label) && !is_valid_alabel(label)) return std::nullopt;
-                result += label;
-            } else {
-                const auto label = label_to_ascii(std::string(piece));
-                if (!label) return std::nullopt;
-                result += *label;
-            }
-            if (i < domain.size()) result.push_back('.');
-            i += sep;
-            start = i;
-        }
+        if (!append_label(result, domain.substr(start, i - start))) return std::nullopt;
+        if (at_end) break;
+        result.push_back('.');
+        i += separator;
+        start = i;
     }
     if (result.empty()) return std::nullopt;
-    for (unsigned char c : result) {
-        if (is_forbidden_domain(c)) return std::nullopt;
+    // The mapping of non-ASCII code points can yield forbidden ones, such as U+FF1C to "<".
+    if (!ascii) {
+        for (unsigned char c : result) {
+            if (is_forbidden_domain(c)) return std::nullopt;
+        }
     }
     return result;
 }
@@ -411,7 +402,16 @@ void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
 }
 
 void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
-    for (char c : text) append_encoded(out, static_cast<unsigned char>(c), set);
+    // Runs that need no encoding are copied whole.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!in_encode_set(c, set)) continue;
+        out.append(text, start, i - start);
+        append_encoded(out, c, set);
+        start = i + 1;
+    }
+    out.append(text, start, text.size() - start);
 }
 
 std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
@@ -428,7 +428,8 @@ std::optional<std::string> parse_host(std::string_view input, bool is_opaque) {
         append_encoded(out, input, EncodeSet::C0Control);
         return out;
     }
-    const auto ascii = domain_to_ascii(percent_decode(input));
+    const auto ascii =
+        input.find('%') == std::string_view::npos ? domain_to_ascii(input) : domain_to_ascii(percent_decode(input));
     if (!ascii) return std::nullopt;
     if (ends_in_number(*ascii)) return parse_ipv4(*ascii);
     return ascii;
