@@ -2,7 +2,6 @@
 // that brings the real body removes its stand-in here (and this file goes with the last one).
 #include "src/commands.hpp"
 #include "src/protect.hpp"
-#include "src/watch.hpp"
 
 namespace pelorant {
 
@@ -13,10 +12,6 @@ CommandResult not_available(const char* command) {
 }
 
 }  // namespace
-
-CommandResult find_server(shell::App&) { return not_available("find_server"); }
-
-CommandResult save_server(shell::App&, std::string) { return not_available("save_server"); }
 
 CommandResult check_update(shell::App&) { return not_available("check_update"); }
 
@@ -32,8 +27,5 @@ CommandResult change_server(shell::App&, std::optional<std::string>) { return no
 
 // Until the kiosk lock lands, a close request goes through unchanged.
 void guard_window_close(shell::Window&, shell::WindowEvent&) {}
-
-// Until the connection watch lands, nothing watches the server.
-lib::Status start_connection_watch(shell::App&) { return {}; }
 
 }  // namespace pelorant
