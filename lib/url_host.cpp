@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace lib::url::detail {
@@ -13,7 +12,7 @@ namespace {
 
 constexpr unsigned char bit(EncodeSet set) { return static_cast<unsigned char>(set); }
 
-// One byte per input byte, one bit per set: the sets nest, so a byte's mask names every set that holds it.
+// One entry per byte, one bit per set, so an entry names every set that holds the byte.
 constexpr std::array<unsigned char, 256> make_encode_table() {
     std::array<unsigned char, 256> table{};
     constexpr unsigned char all = bit(EncodeSet::C0Control) | bit(EncodeSet::Fragment) | bit(EncodeSet::Query) |

@@ -7,7 +7,7 @@
 // Pieces of the URL parser shared by its source files; not part of the public interface.
 namespace lib::url::detail {
 
-// The percent-encode sets of the URL Standard; each one contains the ones before it except where noted.
+// The percent-encode sets of the URL Standard; the bits name them in a lookup table.
 enum class EncodeSet : unsigned char {
     C0Control = 1,
     Fragment = 2,

@@ -13,10 +13,6 @@ CommandResult not_available(const char* command) {
 
 }  // namespace
 
-CommandResult check_update(shell::App&) { return not_available("check_update"); }
-
-CommandResult install_update(shell::App&) { return not_available("install_update"); }
-
 CommandResult quit_app(shell::App&, std::optional<std::string>) { return not_available("quit_app"); }
 
 CommandResult toggle_fullscreen(shell::Window&, std::optional<std::string>) {
