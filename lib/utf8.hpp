@@ -23,3 +23,10 @@ bool is_valid_utf8(std::string_view bytes);
 std::string to_valid_utf8(std::string_view bytes);
 
 }  // namespace lib::text
+
+namespace lib::utf8 {
+
+// The shell's name for the same repair.
+inline std::string make_valid(std::string_view bytes) { return lib::text::to_valid_utf8(bytes); }
+
+}  // namespace lib::utf8
