@@ -1,7 +1,9 @@
 // Starts the real client in a harness session, each start with per-user and machine-wide folders of its own,
 // and reads its page through the web view's inspector.
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { buildDir, waitFor } from './harness.mjs';
 import { connectInspector, freePort } from './inspector.mjs';
 
@@ -10,6 +12,7 @@ export const localScreen = 'pelorant://pelorant.invalid/index.html';
 export const defaultAddresses = ['http://pelorant', 'http://pelorant.local', 'http://pelorant:8080',
                                  'http://pelorant.local:8080'];
 
+const run = promisify(execFile);
 let starts = 0;
 
 export async function startClient(session, args = [], { env = {} } = {}) {
@@ -69,6 +72,20 @@ export async function startClient(session, args = [], { env = {} } = {}) {
         const href = await client.location();
         return test(href) ? href : null;
       }, { timeout, interval: 200, what });
+    },
+    // A click on the centre of the element that `selector` finds, then `text` typed as keys (the window covers
+    // the screen, so page and screen coordinates agree).
+    async typeInto(selector, text) {
+      const box = await client.waitForPage(`(() => {
+        const element = document.querySelector(${JSON.stringify(selector)});
+        const r = element && !element.closest('[hidden]') ? element.getBoundingClientRect() : null;
+        return r && r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;
+      })()`, `${selector} to show`);
+      const window = await client.window();
+      await session.click(window, box.x, box.y);
+      await client.waitForPage(`document.activeElement === document.querySelector(${JSON.stringify(selector)})`,
+                               `${selector} to take the focus`);
+      await run('xdotool', ['type', '--delay', '20', text], { env: session.env, timeout: 30000 });
     },
     async stop() {
       inspector?.close();

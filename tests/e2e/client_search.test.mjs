@@ -31,9 +31,10 @@ async function silentServer() {
   };
 }
 
-test('the client finds the server that --server= names and find_server answers its FoundServer', async () => {
+test('the client finds the server that --server= names and find_server answers its FoundServer', async (t) => {
   const { server } = session;
   const client = await startClient(session, [`--server=${server.url}`]);
+  t.after(() => client.stop());
   await server.waitFor(() => requestLines(server).includes('GET /?equipo=compartido'), 60000, 'the start page');
   const lines = requestLines(server);
   assert.ok(lines.indexOf('GET /api/v1/ping') < lines.indexOf('GET /?equipo=compartido'), lines.join('\n'));
@@ -44,12 +45,12 @@ test('the client finds the server that --server= names and find_server answers i
   const found = await client.invoke('find_server');
   assert.deepEqual(found, { ok: true, value: { url: server.url, server_version: '1.0.0', too_old: false } });
   assert.deepEqual(Object.keys(found.value), ['url', 'server_version', 'too_old']);
-  await client.stop();
 });
 
-test('with nothing answering the local screen lists the tried addresses, --server= first', async () => {
+test('with nothing answering the local screen lists the tried addresses, --server= first', async (t) => {
   const nobody = `http://127.0.0.1:${await freePort()}`;
   const client = await startClient(session, [`--server=${nobody}/`]);
+  t.after(() => client.stop());
   const tried = await client.waitForPage(`(() => {
     const items = [...document.querySelectorAll('#tried li')].map((item) => item.textContent);
     return items.length > 0 && !document.getElementById('manual').hidden ? items : null;
@@ -58,12 +59,13 @@ test('with nothing answering the local screen lists the tried addresses, --serve
   assert.equal(await client.evaluate("document.getElementById('status').textContent"),
                'No encuentro el servidor de tu clase.');
   assert.deepEqual(await client.invoke('find_server'), { ok: false, value: [nobody, ...defaultAddresses] });
-  await client.stop();
 });
 
-test('the event loop answers at once while a search waits on seven candidates, three of them silent', async () => {
+test('the event loop answers at once while a search waits on seven candidates, three of them silent', async (t) => {
   const silent = [await silentServer(), await silentServer(), await silentServer()];
+  t.after(() => Promise.all(silent.map((server) => server.close())));
   const client = await startClient(session, [`--server=${silent[0].url}`]);
+  t.after(() => client.stop());
   fs.mkdirSync(client.machine, { recursive: true });
   fs.writeFileSync(path.join(client.machine, 'servidor.txt'), ` ${silent[1].url}/\n`);
   fs.mkdirSync(client.roaming, { recursive: true });
@@ -92,6 +94,4 @@ test('the event loop answers at once while a search waits on seven candidates, t
   assert.ok(measured.took >= 2500, `the search took ${measured.took} ms`);
   assert.ok(measured.answers.length >= 10, `answers during the search: ${measured.answers}`);
   assert.ok(Math.max(...measured.answers) < 1000, `answer times during the search: ${measured.answers}`);
-  await client.stop();
-  for (const server of silent) await server.close();
 });

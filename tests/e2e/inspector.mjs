@@ -32,7 +32,8 @@ async function openSocket(port, path, onText) {
   let upgraded = false;
   let parts = [];
   const send = (opcode, payload) => {
-    const length = payload.length;
+    const body = Buffer.from(payload);
+    const length = body.length;
     const head = length < 126 ? Buffer.from([0x80 | opcode, 0x80 | length])
       : length < 65536 ? Buffer.from([0x80 | opcode, 0x80 | 126, length >> 8, length & 255])
         : Buffer.concat([Buffer.from([0x80 | opcode, 0x80 | 127]), (() => {
@@ -41,7 +42,6 @@ async function openSocket(port, path, onText) {
           return b;
         })()]);
     const mask = crypto.randomBytes(4);
-    const body = Buffer.from(payload);
     for (let i = 0; i < body.length; i++) body[i] ^= mask[i % 4];
     socket.write(Buffer.concat([head, mask, body]));
   };
