@@ -73,8 +73,8 @@ export async function startClient(session, args = [], { env = {} } = {}) {
         return test(href) ? href : null;
       }, { timeout, interval: 200, what });
     },
-    // A click on the centre of the element that `selector` finds, then `text` typed as keys (the window covers
-    // the screen, so page and screen coordinates agree).
+    // A click on the centre of the element that `selector` finds, then `text` typed as keys over whatever it
+    // held (the window covers the screen, so page and screen coordinates agree).
     async typeInto(selector, text) {
       const box = await client.waitForPage(`(() => {
         const element = document.querySelector(${JSON.stringify(selector)});
@@ -85,7 +85,10 @@ export async function startClient(session, args = [], { env = {} } = {}) {
       await session.click(window, box.x, box.y);
       await client.waitForPage(`document.activeElement === document.querySelector(${JSON.stringify(selector)})`,
                                `${selector} to take the focus`);
+      await session.key('ctrl+a');
       await run('xdotool', ['type', '--delay', '20', text], { env: session.env, timeout: 30000 });
+      await client.waitForPage(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)}`,
+                               `${selector} to hold the typed text`);
     },
     async stop() {
       inspector?.close();

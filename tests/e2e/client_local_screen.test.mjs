@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startSession } from './harness.mjs';
 import { startDemoServer } from '../../tools/demo_server.mjs';
+import { freePort } from './inspector.mjs';
 import { startClient, localScreen, defaultAddresses, requestLines } from './client.mjs';
 
 let session;
@@ -102,11 +103,19 @@ test('with no server the defaults are listed, and a typed address connects and i
   })()`, 'the tried addresses');
   assert.deepEqual(tried, defaultAddresses);
 
+  // An address where nothing answers: the message under the box, nothing stored.
+  const nobody = await freePort();
+  await client.typeInto('#addr', ` 127.0.0.1:${nobody}/`);
+  await session.key('Return');
+  const message = await client.waitForPage("!document.getElementById('err').hidden && " +
+                                           "document.getElementById('err').textContent", 'the error line');
+  assert.equal(message, `http://127.0.0.1:${nobody} no responde como un servidor de Pelorant.`);
+  assert.equal(fs.existsSync(path.join(client.roaming, 'servidor.txt')), false);
+
   const server = await startDemoServer();
   try {
     const typed = `127.0.0.1:${server.port}`;
     await client.typeInto('#addr', typed);
-    await client.waitForPage(`document.getElementById('addr').value === ${JSON.stringify(typed)}`, 'the typed address');
     await session.key('Return');
     await server.waitFor(() => requestLines(server).includes('GET /?equipo=compartido'), 60000, 'the start page');
     assert.equal(requestLines(server)[0], 'GET /api/v1/ping');
@@ -173,6 +182,9 @@ test('when the server stops answering, the third failed probe brings back the lo
     assert.equal(await client.evaluate('history.length'), 1);
     await client.waitForPage(`document.getElementById('status').textContent ===
                               'Se perdió la conexión con el servidor. Lo sigo buscando…'`, 'the lost-connection text');
+    // The local screen goes on searching and hands the window back once the server answers again.
+    server.config.ping = true;
+    await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page again');
   });
 });
 
