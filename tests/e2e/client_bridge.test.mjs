@@ -47,11 +47,18 @@ test('one full-screen window shows the local screen with its style sheet and log
   })()`, 'the logo to load');
   assert.equal(logo.src, 'pelorant://pelorant.invalid/icono.svg');
   assert.equal(await client.evaluate("document.getElementById('version').textContent"), 'Pelorant 0.1.3');
-  const shot = await session.screenshot('local-screen');
-  // The page background of the style sheet in the corner, the logo's dark ground on its left edge.
-  assert.equal(await pixel(shot, 5, screen.height - 5), 'E9EFEC');
-  assert.equal(await pixel(shot, Math.round(logo.left + logo.width * 0.04), Math.round(logo.top + logo.height / 2)),
-               '2A1B16');
+  // The page background of the style sheet in the corner, the logo's dark ground on its left edge; screenshots
+  // are taken until the loaded logo has been painted.
+  const points = [[5, screen.height - 5],
+                  [Math.round(logo.left + logo.width * 0.04), Math.round(logo.top + logo.height / 2)]];
+  let seen;
+  await waitFor(async () => {
+    const shot = await session.screenshot('local-screen');
+    seen = await Promise.all(points.map(([x, y]) => pixel(shot, x, y)));
+    return seen.join() === 'E9EFEC,2A1B16';
+  }, { timeout: 20000, interval: 500, what: 'the page and its logo on the screen' }).catch((error) => {
+    throw new Error(`${error.message} (pixels ${seen})`);
+  });
 });
 
 test('the bridge answers the local screen and refuses what it has no grant for', async () => {

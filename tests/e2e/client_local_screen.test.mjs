@@ -56,26 +56,31 @@ test('the local screen loads its style sheet, logo and fonts from the local orig
   const client = await startClient(session, ['--personal']);
   t.after(() => client.stop());
   await client.waitForLocation((href) => href === localScreen, 'the local screen');
+  // Fonts load when text first needs them (the form shows once the first search failed), so the page is read
+  // once every face and the logo have settled.
   const page = await client.waitForPage(`document.fonts.ready.then(() => {
+    const logo = document.querySelector('.logo');
+    if ([...document.fonts].some((face) => face.status === 'unloaded' || face.status === 'loading') ||
+        !logo.complete) return null;
     const sheet = document.styleSheets[0];
     const faces = [...sheet.cssRules].filter((rule) => rule instanceof CSSFontFaceRule).map((rule) => ({
       family: rule.style.getPropertyValue('font-family').replaceAll('"', ''),
       weight: rule.style.getPropertyValue('font-weight'),
       src: new URL(rule.style.getPropertyValue('src').match(/url\\("?([^")]+)"?\\)/)[1], sheet.href).href,
     }));
-    const logo = document.querySelector('.logo');
-    return { sheet: sheet.href, faces, logo: logo.complete && logo.naturalWidth > 0 ? logo.currentSrc : null,
+    return { sheet: sheet.href, faces, logo: logo.naturalWidth > 0 ? logo.currentSrc : null,
              loaded: [...document.fonts].map((face) => face.family.replaceAll('"', '') + ' ' + face.weight + ' ' +
                                                          face.status) };
   })`, 'the fonts');
   const root = 'pelorant://pelorant.invalid/';
   assert.equal(page.sheet, `${root}style.css`);
   assert.equal(page.logo, `${root}icono.svg`);
+  const face = (family, weight, file) => ({ family, weight, src: `${root}fonts/${file}-latin-${weight}-normal.woff2` });
   assert.deepEqual(page.faces, [
-    { family: 'Bricolage Grotesque', weight: '800', src: `${root}fonts/bricolage-grotesque-latin-800-normal.woff2` },
-    { family: 'Atkinson Hyperlegible', weight: '400', src: `${root}fonts/atkinson-hyperlegible-latin-400-normal.woff2` },
-    { family: 'Atkinson Hyperlegible', weight: '700', src: `${root}fonts/atkinson-hyperlegible-latin-700-normal.woff2` },
-    { family: 'IBM Plex Mono', weight: '400', src: `${root}fonts/ibm-plex-mono-latin-400-normal.woff2` },
+    face('Bricolage Grotesque', '800', 'bricolage-grotesque'),
+    face('Atkinson Hyperlegible', '400', 'atkinson-hyperlegible'),
+    face('Atkinson Hyperlegible', '700', 'atkinson-hyperlegible'),
+    face('IBM Plex Mono', '400', 'ibm-plex-mono'),
   ]);
   assert.deepEqual(page.loaded, ['Bricolage Grotesque 800 loaded', 'Atkinson Hyperlegible 400 loaded',
                                  'Atkinson Hyperlegible 700 loaded', 'IBM Plex Mono 400 loaded']);
@@ -148,7 +153,8 @@ test('a server page gets kiosk_active only, and may navigate within its own orig
     })();
   </script>`;
   try {
-    await withServerConfig({ pages: { '/': page, '/inside': '<!doctype html><title>Dentro</title>' } }, async (server) => {
+    const pages = { '/': page, '/inside': '<!doctype html><title>Dentro</title>' };
+    await withServerConfig({ pages }, async (server) => {
       const client = await startClient(session, [`--server=${server.url}`]);
       t.after(() => client.stop());
       const start = await server.waitFor(() => server.reports().find((r) => r.page === 'start'), 60000, 'the calls');
@@ -180,8 +186,9 @@ test('when the server stops answering, the third failed probe brings back the lo
     assert.ok(failed >= 3, `unanswered probes before the switch: ${failed}`);
     // The server page was replaced, not left in the history.
     assert.equal(await client.evaluate('history.length'), 1);
-    await client.waitForPage(`document.getElementById('status').textContent ===
-                              'Se perdió la conexión con el servidor. Lo sigo buscando…'`, 'the lost-connection text');
+    const lost = 'Se perdió la conexión con el servidor. Lo sigo buscando…';
+    await client.waitForPage(`document.getElementById('status').textContent === ${JSON.stringify(lost)}`,
+                             'the lost-connection text');
     // The local screen goes on searching and hands the window back once the server answers again.
     server.config.ping = true;
     await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page again');
