@@ -80,7 +80,7 @@ test('kiosk_active follows the record that --fijar-clave= writes and --quitar-cl
   assert.deepEqual(await client.invoke('kiosk_active'), { ok: true, value: false });
 });
 
-test('a second start exits 0 within a second and the running window comes forward', async () => {
+test('a second start exits 0 within a second and the running window comes forward', async (t) => {
   // Another program's window takes the focus.
   const other = session.start(hostProgram, ['--identifier=es.pelorant.test.other', '--windowed', '--no-guard']);
   const otherWindow = await session.waitForWindow({ name: '^Shell host$', pid: other.pid });
@@ -91,6 +91,7 @@ test('a second start exits 0 within a second and the running window comes forwar
   const second = client.again(['--server=http://127.0.0.1:9']);
   assert.deepEqual(await second.exit(30000), { code: 0, signal: null });
   const took = Date.now() - started;
+  t.diagnostic(`the second start took ${took} ms`);
   assert.ok(took < 1000, `the second start took ${took} ms`);
 
   await waitFor(async () => (await session.activeWindow()) === window, { what: 'the client window to come forward' });

@@ -51,14 +51,19 @@ test('with nothing answering the local screen lists the tried addresses, --serve
   const nobody = `http://127.0.0.1:${await freePort()}`;
   const client = await startClient(session, [`--server=${nobody}/`]);
   t.after(() => client.stop());
+  // A machine-wide file whose address holds markup, quotes and a non-ASCII letter: it travels as text.
+  const odd = 'http://aula "<b>ñ</b>"';
+  fs.mkdirSync(client.machine, { recursive: true });
+  fs.writeFileSync(path.join(client.machine, 'servidor.txt'), odd.slice('http://'.length));
   const tried = await client.waitForPage(`(() => {
     const items = [...document.querySelectorAll('#tried li')].map((item) => item.textContent);
     return items.length > 0 && !document.getElementById('manual').hidden ? items : null;
   })()`, 'the tried addresses');
-  assert.deepEqual(tried, [nobody, ...defaultAddresses]);
+  assert.deepEqual(tried, [nobody, odd, ...defaultAddresses]);
+  assert.equal(await client.evaluate("document.querySelector('#tried b')"), null);
   assert.equal(await client.evaluate("document.getElementById('status').textContent"),
                'No encuentro el servidor de tu clase.');
-  assert.deepEqual(await client.invoke('find_server'), { ok: false, value: [nobody, ...defaultAddresses] });
+  assert.deepEqual(await client.invoke('find_server'), { ok: false, value: [nobody, odd, ...defaultAddresses] });
 });
 
 test('the event loop answers at once while a search waits on seven candidates, three of them silent', async (t) => {
