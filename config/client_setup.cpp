@@ -1,0 +1,29 @@
+#include "config/client_setup.hpp"
+
+#include <utility>
+
+#include "config/default_icon.hpp"
+
+namespace pelorant {
+
+lib::Result<ClientSetup> build_client_setup(std::unique_ptr<shell::StoredFiles> source,
+                                            std::optional<std::vector<std::string>> page_scripts) {
+    auto settings = make_client_settings();
+    std::shared_ptr<const shell::StoredFiles> stored_files = std::move(source);
+    auto icon = load_default_window_icon();
+    auto product = make_product_info();
+    if (!product) return lib::fail(std::move(product).error());
+    // The permission catalogue and the access tables are built here, after the product information, and
+    // the authority from them.
+    return ClientSetup{
+        .settings = std::move(settings),
+        .product = std::move(product).value(),
+        .app_icon = std::nullopt,
+        .default_window_icon = std::move(icon),
+        .authority = CommandAuthority{},
+        .stored_files = std::move(stored_files),
+        .page_scripts = std::move(page_scripts),
+    };
+}
+
+}  // namespace pelorant

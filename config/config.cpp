@@ -1,1 +1,0 @@
-// Placeholder so the folder library has a source until its first module lands.

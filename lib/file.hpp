@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+
+namespace lib::fs {
+
+// Replaces the file's whole content: the bytes go to a temporary file in the same folder, reach the disk,
+// and the temporary file is then renamed over the target, so a reader sees the old content or the new one
+// and never a part. A failure removes the temporary file and leaves the target as it was. Failure texts are
+// OS error texts.
+lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// The file's whole content as bytes. Failure texts are OS error texts.
+lib::Result<std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace lib::fs

@@ -1,0 +1,92 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "lib/file.hpp"
+#include "lib/os_error.hpp"
+#include "lib/process_id.hpp"
+
+namespace lib::fs {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() {
+        int out = fd;
+        fd = -1;
+        return out;
+    }
+};
+
+lib::Status fail_errno() { return lib::fail(lib::os::error_text(errno)); }
+
+lib::Status write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail_errno();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+// A name that no other writer in this or another process picks at the same moment.
+std::filesystem::path temporary_path(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    auto name = "." + path.filename().string() + "." + std::to_string(lib::os::process_id()) + "." +
+                std::to_string(counter++) + ".tmp";
+    return path.parent_path() / name;
+}
+
+// Writes the bytes to a new file and makes them durable; `created` tells whether there is a file to remove.
+lib::Status write_temporary(const std::filesystem::path& temporary, std::string_view bytes, bool& created) {
+    Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.fd < 0) return fail_errno();
+    created = true;
+    if (auto written = write_all(file.fd, bytes); !written) return written;
+    if (::fsync(file.fd) != 0) return fail_errno();
+    if (::close(file.release()) != 0) return fail_errno();
+    return {};
+}
+
+}  // namespace
+
+lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+    auto temporary = temporary_path(path);
+    bool created = false;
+    auto written = write_temporary(temporary, bytes, created);
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail_errno();
+    if (!written && created) ::unlink(temporary.c_str());
+    return written;
+}
+
+lib::Result<std::string> read_file(const std::filesystem::path& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return lib::fail(lib::os::error_text(errno));
+    std::string content;
+    char buffer[16384];
+    for (;;) {
+        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return lib::fail(lib::os::error_text(errno));
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    return content;
+}
+
+}  // namespace lib::fs

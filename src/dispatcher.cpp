@@ -1,0 +1,181 @@
+#include "src/dispatcher.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "src/commands.hpp"
+#include "src/kiosk.hpp"
+
+namespace pelorant {
+
+namespace {
+
+// The client's version as `app_version` answers it; kept apart from the product information on purpose.
+constexpr std::string_view app_version = "0.1.3";
+
+using shell::Json;
+using shell::PageCall;
+
+template <class T>
+using Argument = lib::Result<T, Json>;
+
+Json argument_failure(std::string_view key, std::string_view command, const std::string& reason) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + reason;
+}
+
+std::string bytes_payload_reason(std::string_view command, std::string_view key) {
+    return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+           " but the IPC call used a bytes payload";
+}
+
+std::string describe(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + value.dump() + "`";
+        case Json::value_t::string:
+            return "string " + Json(value).dump();
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "byte array";
+    }
+}
+
+std::string type_mismatch_reason(const Json& value) {
+    return "invalid type: " + describe(value) + ", expected a string";
+}
+
+// The value under `key`; arguments that are not an object have no keys.
+const Json* member(const Json& args, std::string_view key) {
+    if (!args.is_object()) return nullptr;
+    auto found = args.find(key);
+    return found == args.end() ? nullptr : &*found;
+}
+
+// A key that may be absent or null (no text) or hold a string.
+Argument<std::optional<std::string>> optional_text(const PageCall& call, std::string_view key) {
+    if (call.raw_payload)
+        return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
+    const Json* value = member(call.args, key);
+    if (!value || value->is_null()) return std::optional<std::string>();
+    if (!value->is_string()) return lib::fail(argument_failure(key, call.command, type_mismatch_reason(*value)));
+    return std::optional<std::string>(value->get<std::string>());
+}
+
+// A key that must hold a string.
+Argument<std::string> required_text(const PageCall& call, std::string_view key) {
+    if (call.raw_payload)
+        return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
+    const Json* value = member(call.args, key);
+    if (!value) {
+        return lib::fail(argument_failure(key, call.command,
+                                          "command " + call.command + " missing required key " + std::string(key)));
+    }
+    if (!value->is_string()) return lib::fail(argument_failure(key, call.command, type_mismatch_reason(*value)));
+    return value->get<std::string>();
+}
+
+// The window whose web view made the call.
+Argument<std::shared_ptr<shell::Window>> calling_window(shell::App& app, const PageCall& call) {
+    auto window = app.window(call.window_label);
+    if (!window)
+        return lib::fail(argument_failure("window", call.command, "window `" + call.window_label + "` not found"));
+    return window;
+}
+
+// Reads a task command's arguments (the one the shell supplies first, then the page's) and runs its body.
+using TaskBody = CommandResult (*)(shell::App&, const PageCall&);
+
+CommandResult run_find_server(shell::App& app, const PageCall&) { return find_server(app); }
+
+CommandResult run_save_server(shell::App& app, const PageCall& call) {
+    auto address = required_text(call, "address");
+    if (!address) return lib::fail(std::move(address).error());
+    return save_server(app, std::move(*address));
+}
+
+CommandResult run_check_update(shell::App& app, const PageCall&) { return check_update(app); }
+
+CommandResult run_install_update(shell::App& app, const PageCall&) { return install_update(app); }
+
+CommandResult run_quit_app(shell::App& app, const PageCall& call) {
+    auto password = optional_text(call, "password");
+    if (!password) return lib::fail(std::move(password).error());
+    return quit_app(app, std::move(*password));
+}
+
+CommandResult run_toggle_fullscreen(shell::App& app, const PageCall& call) {
+    auto window = calling_window(app, call);
+    if (!window) return lib::fail(std::move(window).error());
+    auto password = optional_text(call, "password");
+    if (!password) return lib::fail(std::move(password).error());
+    return toggle_fullscreen(**window, std::move(*password));
+}
+
+CommandResult run_change_server(shell::App& app, const PageCall& call) {
+    auto password = optional_text(call, "password");
+    if (!password) return lib::fail(std::move(password).error());
+    return change_server(app, std::move(*password));
+}
+
+constexpr std::pair<std::string_view, TaskBody> task_commands[] = {
+    {"find_server", run_find_server},     {"save_server", run_save_server},
+    {"check_update", run_check_update},   {"install_update", run_install_update},
+    {"quit_app", run_quit_app},           {"toggle_fullscreen", run_toggle_fullscreen},
+    {"change_server", run_change_server},
+};
+
+TaskBody task_body(std::string_view command) {
+    for (const auto& [name, body] : task_commands) {
+        if (name == command) return body;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool dispatch_command(shell::App& app, shell::PageCall& call) {
+    if (call.command == "app_version") {
+        call.reply.ok(app_version);
+        return true;
+    }
+    if (call.command == "is_shared") {
+        call.reply.ok(is_shared(app));
+        return true;
+    }
+    if (call.command == "kiosk_active") {
+        call.reply.ok(read_kiosk_record().has_value());
+        return true;
+    }
+    TaskBody body = task_body(call.command);
+    if (!body) return false;
+    app.tasks().spawn([&app, body, call = std::move(call)] {
+        CommandResult result = body(app, call);
+        if (result) {
+            call.reply.ok(result.value());
+        } else {
+            call.reply.fail(result.error());
+        }
+    });
+    return true;
+}
+
+bool is_shared(const shell::App& app) {
+    const auto args = app.args();
+    return std::find(args.begin(), args.end(), "--personal") == args.end();
+}
+
+}  // namespace pelorant

@@ -1,0 +1,124 @@
+#include "src/kiosk.hpp"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <system_error>
+
+#include "lib/file.hpp"
+#include "lib/process_id.hpp"
+#include "lib/utf8.hpp"
+#include "lib/whitespace.hpp"
+
+namespace pelorant {
+
+namespace {
+
+constexpr std::string_view set_option = "--fijar-clave=";
+constexpr std::string_view remove_option = "--quitar-clave";
+constexpr int iterations = 100000;
+
+template <class Unsigned>
+std::string lower_hex(Unsigned value) {
+    if (value == 0) return "0";
+    std::string digits;
+    for (; value != 0; value >>= 4) digits.insert(digits.begin(), "0123456789abcdef"[value & 0xF]);
+    return digits;
+}
+
+// Nanoseconds since the Unix epoch, then the process id, both in hexadecimal without leading zeros.
+std::string make_salt() {
+    auto since_epoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    auto clock = since_epoch < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(since_epoch);
+    return lower_hex(clock) + lower_hex(lib::os::process_id());
+}
+
+void update(crypto_hash_sha256_state& state, std::string_view bytes) {
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+int set_password(const std::filesystem::path& file, std::string_view password) {
+    if (password.empty()) return 1;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return 1;
+    auto salt = make_salt();
+    auto record = salt + "$" + hash_kiosk_password(salt, password);
+    // Atomic, so that a failed write never leaves an empty file, which would switch the lock off.
+    return lib::fs::write_file_atomic(file, record) ? 0 : 1;
+}
+
+int remove_password(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::remove(file, error)) return 0;
+    std::error_code missing;
+    return std::filesystem::exists(file, missing) ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> kiosk_file_path() {
+    const char* program_data = std::getenv("ProgramData");
+    if (program_data == nullptr) return std::nullopt;
+    return std::filesystem::path(program_data) / "Pelorant" / "quiosco.txt";
+}
+
+std::string hash_kiosk_password(std::string_view salt, std::string_view password) {
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    update(state, salt);
+    update(state, ":");
+    update(state, password);
+    crypto_hash_sha256_final(&state, digest.data());
+    for (int i = 0; i < iterations; ++i) {
+        crypto_hash_sha256_init(&state);
+        crypto_hash_sha256_update(&state, digest.data(), digest.size());
+        update(state, salt);
+        update(state, password);
+        crypto_hash_sha256_final(&state, digest.data());
+    }
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 0xF];
+    }
+    return hex;
+}
+
+std::optional<std::string> read_kiosk_record() {
+    auto path = kiosk_file_path();
+    if (!path) return std::nullopt;
+    auto content = lib::fs::read_file(*path);
+    if (!content || !lib::text::is_valid_utf8(*content)) return std::nullopt;
+    auto record = lib::text::trim(*content);
+    if (record.find('$') == std::string_view::npos) return std::nullopt;
+    return std::string(record);
+}
+
+bool verify_kiosk_password(std::string_view record, std::string_view password) {
+    record = lib::text::trim(record);
+    auto dollar = record.find('$');
+    if (dollar == std::string_view::npos) return false;
+    auto stored = record.substr(dollar + 1);
+    auto computed = hash_kiosk_password(record.substr(0, dollar), password);
+    return computed.size() == stored.size() && sodium_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+}
+
+std::optional<int> handle_kiosk_options(const std::vector<std::string>& args) {
+    auto file = kiosk_file_path();
+    if (!file) return std::nullopt;
+    auto set =
+        std::find_if(args.begin(), args.end(), [](const std::string& arg) { return arg.starts_with(set_option); });
+    if (set != args.end()) return set_password(*file, std::string_view(*set).substr(set_option.size()));
+    if (std::find(args.begin(), args.end(), remove_option) != args.end()) return remove_password(*file);
+    return std::nullopt;
+}
+
+}  // namespace pelorant

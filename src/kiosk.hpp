@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelorant {
+
+// ProgramData/Pelorant/quiosco.txt; nothing when ProgramData is unset, which leaves the kiosk lock off.
+std::optional<std::filesystem::path> kiosk_file_path();
+
+// The salted, iterated SHA-256 of the password as 64 lowercase hexadecimal digits.
+std::string hash_kiosk_password(std::string_view salt, std::string_view password);
+
+// The trimmed kiosk record when the kiosk file can be read, is UTF-8 and holds a "$"; else nothing.
+std::optional<std::string> read_kiosk_record();
+
+// True when the password hashes, with the record's salt, to exactly the record's hash.
+bool verify_kiosk_password(std::string_view record, std::string_view password);
+
+// Handles "--fijar-clave=" and "--quitar-clave" when ProgramData is set: the exit code when one of them was
+// handled, else nothing and start-up goes on. `args` holds the program path first.
+std::optional<int> handle_kiosk_options(const std::vector<std::string>& args);
+
+}  // namespace pelorant

@@ -1,0 +1,1 @@
+// The kiosk lock's page script; written with the kiosk lock.

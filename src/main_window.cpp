@@ -1,0 +1,92 @@
+#include "src/main_window.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "src/kiosk_script.hpp"
+#include "src/navigation.hpp"
+#include "src/protect.hpp"
+#include "src/watch.hpp"
+
+namespace pelorant {
+
+shell::WindowOptions window_options(const WindowSettings& settings, const shell::Paths& paths) {
+    shell::WindowOptions options;
+    options.label = settings.label;
+    options.url = settings.url;
+    options.title = settings.title;
+    options.width = settings.width;
+    options.height = settings.height;
+    options.x = settings.x;
+    options.y = settings.y;
+    options.min_width = settings.min_width;
+    options.min_height = settings.min_height;
+    options.max_width = settings.max_width;
+    options.max_height = settings.max_height;
+    options.center = settings.center;
+    options.resizable = settings.resizable;
+    options.maximizable = settings.maximizable;
+    options.minimizable = settings.minimizable;
+    options.closable = settings.closable;
+    options.fullscreen = settings.fullscreen;
+    options.maximized = settings.maximized;
+    options.focus = settings.focus;
+    options.visible = settings.visible;
+    options.decorations = settings.decorations;
+    options.transparent = settings.transparent;
+    options.pinned_above = settings.pinned_above;
+    options.pinned_below = settings.pinned_below;
+    options.hidden_from_taskbar = settings.hidden_from_taskbar;
+    options.file_drop_events = settings.file_drop_events;
+    options.form_autofill = settings.form_autofill;
+    options.zoom_shortcuts = settings.zoom_shortcuts;
+    options.incognito = settings.incognito;
+    options.scripts_off = settings.scripts_off;
+    options.devtools = settings.devtools;
+    options.user_agent = settings.agent_string;
+    options.proxy_address = settings.proxy_address;
+    // The settings name the web view's data folder relative to the per-user local folder.
+    if (settings.data_folder) {
+        if (auto local = paths.local_dir()) options.data_folder = *local / *settings.data_folder;
+    }
+    return options;
+}
+
+lib::Status setup_main_window(shell::App& app, const WindowSettings& settings) {
+    auto builder = app.window_builder(window_options(settings, app.paths()));
+    if (!builder) return lib::fail(std::move(builder).error());
+    (*builder)->add_init_script(std::string(kiosk_script()));
+    (*builder)->on_page_load(on_page_load);
+    (*builder)->on_navigation([&app](const std::string& url) { return on_navigation(app, url); });
+    auto window = (*builder)->build();
+    if (!window) return lib::fail(std::move(window).error());
+
+    // The hook lives inside the window, so it holds the window weakly.
+    std::weak_ptr<shell::Window> weak = *window;
+    (void)(*window)->on_window_event([weak](shell::WindowEvent& event) {
+        if (auto held = weak.lock()) guard_window_close(*held, event);
+    });
+
+    auto watch = start_connection_watch(app);
+    if (!watch) {
+        // Fatal: other threads may already run, so the process ends without running destructors.
+        std::fprintf(stderr, "failed to spawn thread: %s\n", watch.error().c_str());
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    return {};
+}
+
+void on_page_load(shell::Window& window, const shell::PageLoad& load) {
+    if (load.kind == shell::PageLoad::Kind::Finished) (void)window.focus_webview();
+}
+
+void on_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&) {
+    auto window = app.window("main");
+    if (!window) return;
+    (void)window->unminimize();
+    (void)window->set_focus();
+}
+
+}  // namespace pelorant

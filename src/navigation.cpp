@@ -1,0 +1,47 @@
+#include "src/navigation.hpp"
+
+#include <array>
+
+#include "lib/url.hpp"
+#include "src/net.hpp"
+
+namespace pelorant {
+
+namespace {
+
+// Pages the web view makes itself, and the local screen's own scheme.
+constexpr std::array<std::string_view, 5> always_allowed_schemes = {"data", "blob", "about", "chrome-error",
+                                                                    local_scheme};
+
+bool is_always_allowed_scheme(std::string_view scheme) {
+    for (auto allowed : always_allowed_schemes) {
+        if (scheme == allowed) return true;
+    }
+    return false;
+}
+
+// Opaque origins are serialised as "null" and equal nothing, themselves included.
+bool same_origin(const lib::url::Url& a, const lib::url::Url& b) {
+    const std::string origin = a.origin();
+    return origin != "null" && origin == b.origin();
+}
+
+}  // namespace
+
+bool navigation_allowed(std::string_view url, const std::optional<std::string>& server) {
+    auto target = lib::url::parse(url);
+    if (!target) return false;
+    if (is_always_allowed_scheme(target->scheme)) return true;
+    if (target->host && *target->host == local_host) return true;
+    if (!server) return false;
+    auto server_url = lib::url::parse(*server);
+    if (!server_url) return false;
+    return same_origin(*server_url, *target);
+}
+
+bool on_navigation(shell::App& app, const std::string& url) {
+    auto net = app.state<Net>();
+    return navigation_allowed(url, net ? net->chosen_server() : std::nullopt);
+}
+
+}  // namespace pelorant

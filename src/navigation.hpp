@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/app.hpp"
+
+namespace pelorant {
+
+// Whether the main window may go to `url`: the local screen, a few pages the web view makes itself, and the
+// origin of the chosen server; everything else is refused.
+bool navigation_allowed(std::string_view url, const std::optional<std::string>& server);
+
+// The main window's navigation hook: judges `url` with the server address in use at this moment.
+bool on_navigation(shell::App& app, const std::string& url);
+
+}  // namespace pelorant

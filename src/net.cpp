@@ -1,0 +1,79 @@
+#include "src/net.hpp"
+
+#include "lib/js_string.hpp"
+#include "lib/url.hpp"
+
+namespace pelorant {
+
+std::optional<std::string> Net::chosen_server() const {
+    std::lock_guard lock(chosen_server_mutex_);
+    return chosen_server_;
+}
+
+void Net::set_chosen_server(std::string address) {
+    std::lock_guard lock(chosen_server_mutex_);
+    chosen_server_ = std::move(address);
+}
+
+std::optional<std::string> Net::local_base() const {
+    std::lock_guard lock(local_base_mutex_);
+    return local_base_;
+}
+
+void Net::set_local_base(std::string base) {
+    std::lock_guard lock(local_base_mutex_);
+    local_base_ = std::move(base);
+}
+
+namespace {
+
+bool on_local_origin(const lib::url::Url& url) {
+    return (url.host && *url.host == local_host) || url.scheme == local_scheme;
+}
+
+// The root of the URL's origin. Our own scheme has an opaque origin ("null"), so its root is named by
+// scheme, host and port instead.
+std::string base_of(const lib::url::Url& url) {
+    std::string origin = url.origin();
+    if (origin == "null") {
+        origin = url.scheme + "://" + url.hostname();
+        if (url.port) origin += ":" + url.port_text();
+    }
+    return origin + "/";
+}
+
+}  // namespace
+
+bool is_local_origin(std::string_view url) {
+    auto parsed = lib::url::parse(url);
+    return parsed && on_local_origin(*parsed);
+}
+
+void set_server(shell::App& app, std::string address) {
+    auto net = app.state<Net>();
+    if (!net) return;
+    net->set_chosen_server(std::move(address));
+
+    auto window = app.window("main");
+    if (!window) return;
+    auto page = window->url();
+    if (!page) return;
+    auto parsed = lib::url::parse(*page);
+    if (!parsed || !on_local_origin(*parsed)) return;
+    net->set_local_base(base_of(*parsed));
+}
+
+void show_local_screen(shell::App& app, std::string_view query, bool replace) {
+    auto net = app.state<Net>();
+    if (!net) return;
+    auto base = net->local_base();
+    auto window = app.window("main");
+    if (!base || !window) return;
+
+    std::string url = *base + "index.html?" + std::string(query);
+    std::string script =
+        std::string("location.") + (replace ? "replace" : "assign") + "(" + lib::js::string_literal(url) + ")";
+    (void)window->eval(std::move(script));
+}
+
+}  // namespace pelorant

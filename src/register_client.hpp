@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/client_setup.hpp"
+#include "shell/app.hpp"
+#include "shell/page_call.hpp"
+#include "shell/run.hpp"
+
+namespace pelorant {
+
+// The client's registrations with the shell, in this order: the update component, the single-instance
+// guard's callback, the network state, the set-up step and the page-call handler. Nothing runs yet: they read
+// `client` once the shell runs, by which time start-up has filled it in.
+shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std::string invoke_key);
+
+// What the shell takes from the built configuration.
+void apply_client_setup(shell::RunConfig& config, const ClientSetup& client);
+
+// Stand-in for the access check until it lands: drops a call with the wrong key and hands every other call
+// to the dispatcher. It checks no grant.
+void pass_page_call(shell::App& app, shell::PageCall& call, const std::string& invoke_key);
+
+}  // namespace pelorant

@@ -1,0 +1,96 @@
+#include "src/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/kiosk_script.hpp"
+#include "src/net.hpp"
+#include "tests/support/fake_shell.hpp"
+
+namespace {
+
+class MainWindowTest : public testing::Test {
+protected:
+    MainWindowTest() { app.manage(net); }
+
+    fake::App app;
+    std::shared_ptr<pelorant::Net> net = std::make_shared<pelorant::Net>();
+};
+
+TEST_F(MainWindowTest, BuildsTheWindowFromTheClientsSettings) {
+    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    auto built = app.built();
+    ASSERT_TRUE(built);
+    const shell::WindowOptions& options = built->options;
+    EXPECT_EQ(options.label, "main");
+    EXPECT_EQ(options.url, "index.html");
+    EXPECT_EQ(options.title, "Pelorant");
+    EXPECT_EQ(options.width, 1100);
+    EXPECT_EQ(options.height, 760);
+    EXPECT_TRUE(options.fullscreen);
+    EXPECT_TRUE(options.resizable && options.maximizable && options.minimizable && options.closable);
+    EXPECT_TRUE(options.focus && options.visible && options.decorations);
+    EXPECT_FALSE(options.center || options.maximized || options.transparent || options.incognito);
+    EXPECT_FALSE(options.x || options.min_width || options.user_agent || options.proxy_address || options.data_folder);
+    EXPECT_EQ(built->init_scripts, std::vector<std::string>{std::string(pelorant::kiosk_script())});
+    EXPECT_TRUE(built->page_load);
+    EXPECT_NE(app.window("main"), nullptr);
+}
+
+TEST_F(MainWindowTest, NavigationHookJudgesWithTheChosenServer) {
+    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    auto navigation = app.built()->navigation;
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(navigation("pelorant://pelorant.invalid/index.html"));
+    EXPECT_FALSE(navigation("http://aula.local/"));
+    net->set_chosen_server("http://aula.local");
+    EXPECT_TRUE(navigation("http://aula.local/"));
+}
+
+TEST(SetupMainWindow, ReturnsTheShellsErrorWhenNoWindowCanBeBuilt) {
+    for (bool at_build : {false, true}) {
+        fake::App app;
+        app.manage(std::make_shared<pelorant::Net>());
+        if (at_build) {
+            app.fail_build("no web view");
+        } else {
+            app.fail_builder("no builder");
+        }
+        auto status = pelorant::setup_main_window(app, pelorant::client_window_settings());
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error(), at_build ? "no web view" : "no builder");
+        EXPECT_EQ(app.window("main"), nullptr);
+    }
+}
+
+TEST_F(MainWindowTest, ResolvesADataFolderUnderTheLocalFolder) {
+    pelorant::WindowSettings settings = pelorant::client_window_settings();
+    settings.data_folder = "vista";
+    auto options = pelorant::window_options(settings, app.paths());
+    EXPECT_EQ(options.data_folder, *app.paths().local_dir() / "vista");
+}
+
+TEST(OnPageLoad, FocusesTheWebViewWhenAPageHasFinished) {
+    fake::Window window;
+    pelorant::on_page_load(window, {shell::PageLoad::Kind::Started, "http://aula.local/"});
+    EXPECT_EQ(window.webview_focus_calls(), 0);
+    pelorant::on_page_load(window, {shell::PageLoad::Kind::Finished, "http://aula.local/"});
+    pelorant::on_page_load(window, {shell::PageLoad::Kind::Finished, "chrome-error://chromewebdata/"});
+    EXPECT_EQ(window.webview_focus_calls(), 2);
+}
+
+TEST(OnSecondInstance, RestoresAndFocusesTheMainWindow) {
+    fake::App app;
+    pelorant::on_second_instance(app, {"pelorant", "--server=http://otra"}, "/");
+    auto window = app.add_window("main", "http://aula.local/");
+    pelorant::on_second_instance(app, {"pelorant", "--server=http://otra"}, "/");
+    EXPECT_EQ(window->unminimize_calls(), 1);
+    EXPECT_EQ(window->focus_calls(), 1);
+    EXPECT_EQ(*window->url(), "http://aula.local/");
+    EXPECT_TRUE(window->fullscreen());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "src/net.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_shell.hpp"
+
+namespace {
+
+using Scripts = std::vector<std::string>;
+
+class NetTest : public testing::Test {
+protected:
+    NetTest() { app.manage(net); }
+
+    fake::App app;
+    std::shared_ptr<pelorant::Net> net = std::make_shared<pelorant::Net>();
+};
+
+TEST(IsLocalOrigin, MatchesTheLocalHostOrTheLocalScheme) {
+    struct Case {
+        const char* url;
+        bool local;
+        const char* reason;
+    } const cases[] = {
+        {"pelorant://pelorant.invalid/index.html", true, "the start page"},
+        {"http://pelorant.invalid:8080/x", true, "local host under another scheme"},
+        {"http://PELORANT.INVALID/", true, "the parser lower-cases http hosts"},
+        {"pelorant://otro/x", true, "local scheme with another host"},
+        {"PELORANT://pelorant.invalid/", true, "the parser lower-cases schemes"},
+        {"http://aula.local/", false, "a server page"},
+        {"http://pelorant.invalid.aula.local/", false, "local host only as a prefix"},
+        {"about:blank", false, "no host"},
+        {"", false, "no URL"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pelorant::is_local_origin(c.url), c.local) << c.reason;
+}
+
+TEST_F(NetTest, SetServerOnTheLocalScreenStoresTheAddressAndTheLocalBase) {
+    auto window = app.add_window("main", "pelorant://pelorant.invalid/index.html?cambiar=1");
+    pelorant::set_server(app, "http://aula.local");
+    EXPECT_EQ(net->chosen_server(), "http://aula.local");
+    EXPECT_EQ(net->local_base(), "pelorant://pelorant.invalid/");
+    EXPECT_EQ(window->scripts(), Scripts{}) << "set_server never navigates";
+}
+
+TEST_F(NetTest, SetServerTakesTheOriginOfALocalScreenServedOverHttp) {
+    app.add_window("main", "http://pelorant.invalid:8080/index.html");
+    pelorant::set_server(app, "http://aula.local");
+    EXPECT_EQ(net->local_base(), "http://pelorant.invalid:8080/");
+}
+
+TEST_F(NetTest, SetServerStoresTheAddressUnchanged) {
+    app.add_window();
+    pelorant::set_server(app, "HTTP://Aula.Local/");
+    EXPECT_EQ(net->chosen_server(), "HTTP://Aula.Local/");
+}
+
+TEST_F(NetTest, SetServerOffTheLocalScreenKeepsTheLocalBase) {
+    auto window = app.add_window("main", "http://aula.local/clase");
+    pelorant::set_server(app, "http://aula.local");
+    EXPECT_EQ(net->chosen_server(), "http://aula.local");
+    EXPECT_EQ(net->local_base(), std::nullopt);
+
+    window->set_url("pelorant://pelorant.invalid/index.html");
+    pelorant::set_server(app, "http://aula.local");
+    window->set_url("http://aula.local/clase");
+    pelorant::set_server(app, "http://otra.local");
+    EXPECT_EQ(net->chosen_server(), "http://otra.local");
+    EXPECT_EQ(net->local_base(), "pelorant://pelorant.invalid/");
+}
+
+TEST_F(NetTest, SetServerWithoutAReadableWindowStoresOnlyTheAddress) {
+    pelorant::set_server(app, "http://aula.local");
+    EXPECT_EQ(net->chosen_server(), "http://aula.local");
+    EXPECT_EQ(net->local_base(), std::nullopt);
+
+    app.add_window()->fail_url("web view gone");
+    pelorant::set_server(app, "http://otra.local");
+    EXPECT_EQ(net->chosen_server(), "http://otra.local");
+    EXPECT_EQ(net->local_base(), std::nullopt);
+}
+
+TEST_F(NetTest, ShowLocalScreenDoesNothingBeforeABaseIsKnown) {
+    auto window = app.add_window("main", "http://aula.local/");
+    pelorant::show_local_screen(app, "cambiar=1", false);
+    EXPECT_EQ(window->scripts(), Scripts{});
+}
+
+TEST_F(NetTest, ShowLocalScreenAssignsOrReplacesTheLocation) {
+    auto window = app.add_window();
+    pelorant::set_server(app, "http://aula.local");
+    window->set_url("http://aula.local/clase");
+    pelorant::show_local_screen(app, "cambiar=1", false);
+    pelorant::show_local_screen(app, "sin_conexion=1", true);
+    EXPECT_EQ(window->scripts(), (Scripts{
+                                     R"(location.assign("pelorant://pelorant.invalid/index.html?cambiar=1"))",
+                                     R"(location.replace("pelorant://pelorant.invalid/index.html?sin_conexion=1"))",
+                                 }));
+}
+
+TEST_F(NetTest, ShowLocalScreenWritesTheUrlAsAStringLiteral) {
+    auto window = app.add_window();
+    net->set_local_base("pelorant://a\"b\\c/");
+    pelorant::show_local_screen(app, "x=\n", true);
+    EXPECT_EQ(window->scripts(), Scripts{R"(location.replace("pelorant://a\"b\\c/index.html?x=\n"))"});
+}
+
+TEST_F(NetTest, ShowLocalScreenWithoutTheMainWindowDoesNothing) {
+    net->set_local_base("pelorant://pelorant.invalid/");
+    auto other = app.add_window("otra");
+    pelorant::show_local_screen(app, "cambiar=1", false);
+    EXPECT_EQ(other->scripts(), Scripts{});
+}
+
+}  // namespace
