@@ -17,12 +17,14 @@ public:
 };
 
 // Runs blocking work on the blocking pool and waits for its result; for use inside a command task.
+// Only the work holds the promise, so work that is dropped or throws ends the wait with std::future_error
+// instead of leaving the caller waiting for ever.
 template <class F>
 auto run_blocking(Tasks& tasks, F work) -> std::invoke_result_t<F> {
     using T = std::invoke_result_t<F>;
     auto promise = std::make_shared<std::promise<T>>();
     auto future = promise->get_future();
-    tasks.spawn_blocking([promise, work = std::move(work)]() mutable {
+    tasks.spawn_blocking([promise = std::move(promise), work = std::move(work)]() mutable {
         if constexpr (std::is_void_v<T>) {
             work();
             promise->set_value();

@@ -1,7 +1,6 @@
 // Stand-ins for command bodies and hooks whose own files have not landed yet. Each is one definition, so the file
 // that brings the real body removes its stand-in here (and this file goes with the last one).
 #include "src/commands.hpp"
-#include "src/protect.hpp"
 #include "src/watch.hpp"
 
 namespace pelorant {
@@ -21,17 +20,6 @@ CommandResult save_server(shell::App&, std::string) { return not_available("save
 CommandResult check_update(shell::App&) { return not_available("check_update"); }
 
 CommandResult install_update(shell::App&) { return not_available("install_update"); }
-
-CommandResult quit_app(shell::App&, std::optional<std::string>) { return not_available("quit_app"); }
-
-CommandResult toggle_fullscreen(shell::Window&, std::optional<std::string>) {
-    return not_available("toggle_fullscreen");
-}
-
-CommandResult change_server(shell::App&, std::optional<std::string>) { return not_available("change_server"); }
-
-// Until the kiosk lock lands, a close request goes through unchanged.
-void guard_window_close(shell::Window&, shell::WindowEvent&) {}
 
 // Until the connection watch lands, nothing watches the server.
 lib::Status start_connection_watch(shell::App&) { return {}; }
