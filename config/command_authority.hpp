@@ -1,9 +1,34 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/command_access_table.hpp"
+#include "config/permission_definitions.hpp"
+
 namespace pelorant {
 
-// Decides which page may invoke which command: the permission catalogue and the resolved grants go here.
-// Until they are built it holds nothing and admits nothing.
-struct CommandAuthority {};
+// What the access check consults for every page call. Read-only after start-up; the lock is taken around each
+// lookup so that a later change of the tables could not race a check.
+struct CommandAuthority {
+    PermissionDefinitions definitions;
+    GrantTable allowed;
+    GrantTable denied;
+    std::map<std::uint64_t, nlohmann::json> grant_scopes;
+    std::map<std::string, nlohmann::json> group_scopes;
+    // One slot per key of grant_scopes, in ascending key order.
+    std::vector<std::optional<nlohmann::json>> grant_scope_cache;
+    std::map<std::string, nlohmann::json> group_scope_cache;
+    bool guard_own_commands = true;
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+};
+
+CommandAuthority make_command_authority(PermissionDefinitions definitions, CommandAccessTable table);
 
 }  // namespace pelorant

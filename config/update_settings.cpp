@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "config/update_key.hpp"
+#include "lib/url.hpp"
 
 namespace pelorant {
 
@@ -12,22 +13,11 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// The scheme of a valid URL, lower case, or the reason the text is no URL.
+// The scheme of a valid URL, or the URL parser's reason why the text is none.
 lib::Result<std::string> url_scheme(std::string_view url) {
-    // Interim check until the URL parser lands: a scheme of a letter and then letters, digits, "+", "-" or
-    // ".", followed by ":".
-    auto colon = url.find(':');
-    auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (colon == std::string_view::npos || colon == 0 || !is_alpha(url[0]))
-        return lib::fail("relative URL without a base");
-    std::string scheme;
-    for (char c : url.substr(0, colon)) {
-        if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
-            return lib::fail("relative URL without a base");
-        }
-        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return scheme;
+    auto parsed = lib::url::parse(url);
+    if (!parsed) return lib::fail(std::move(parsed).error());
+    return std::move(parsed->scheme);
 }
 
 lib::Status read_switch(const ordered_json& object, const char* key, bool& field) {

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "lib/url.hpp"
+
 namespace pelorant {
 
 namespace {
@@ -28,6 +30,11 @@ template <class T>
 lib::Result<T> unsigned_integer(const json& value) {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<T>::max()) {
         return static_cast<T>(value.get<std::uint64_t>());
+    }
+    // Values built in code rather than parsed hold non-negative integers as signed ones.
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+        static_cast<std::uint64_t>(value.get<std::int64_t>()) <= std::numeric_limits<T>::max()) {
+        return static_cast<T>(value.get<std::int64_t>());
     }
     return lib::fail("expected an integer from 0 to " + std::to_string(std::numeric_limits<T>::max()));
 }
@@ -57,6 +64,13 @@ auto one_of(const std::pair<std::string_view, E> (&names)[N]) {
         }
         return lib::fail(expected);
     };
+}
+
+lib::Result<std::string> url(const json& value) {
+    if (!value.is_string()) return lib::fail("expected a URL");
+    auto parsed = lib::url::parse(value.get_ref<const std::string&>());
+    if (!parsed) return lib::fail("expected a URL: " + parsed.error());
+    return value.get<std::string>();
 }
 
 lib::Result<std::vector<std::string>> texts(const json& value) {
@@ -236,7 +250,7 @@ lib::Result<WindowSettings> read_window_settings(const json& object) {
     r.read("backdropEffects", s.backdrop_effects, optional(backdrop_effects));
     r.read("incognito", s.incognito, boolean);
     r.read("parent", s.parent, optional(text));
-    r.read("proxyAddress", s.proxy_address, optional(text));
+    r.read("proxyAddress", s.proxy_address, optional(url));
     r.read("zoomShortcuts", s.zoom_shortcuts, boolean);
     r.read("engineExtensions", s.engine_extensions, boolean);
     r.read("httpsLocalOrigin", s.https_local_origin, boolean);

@@ -36,10 +36,14 @@ struct RunConfig {
     std::function<void(App&, PageCall)> on_page_call;
     // Runs once on the event loop once it has started; an error ends the process with 101.
     std::function<lib::Status(App&)> setup;
+    // Setting it turns the single-instance guard on: a second start hands its arguments and working folder over
+    // (this runs on the event loop of the running client) and ends with exit code 0.
     std::function<void(App&, std::vector<std::string> args, std::string cwd)> on_second_instance;
 };
 
-// Runs the event loop. Returns only when the shell could not start, with the reason.
+// Runs the event loop. Returns only when the shell could not start, with the reason ("cannot open display",
+// "plugin <name>: <error>", a single-instance failure); otherwise the process ends when the loop does, with the
+// code given to App::exit (0 when the last window closed; 101 after "Failed to setup app: <error>").
 lib::Status run(RunConfig config);
 
 }  // namespace shell

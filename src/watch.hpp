@@ -1,12 +1,27 @@
 #pragma once
 
+#include <chrono>
+
 #include "lib/result.hpp"
 #include "shell/app.hpp"
 
 namespace pelorant {
 
+inline constexpr std::chrono::milliseconds watch_pause{5000};
+// Failed probes in a row after which the window goes back to the local screen.
+inline constexpr int watch_threshold = 3;
+
 // Starts the detached thread that sends the main window back to the local screen when the chosen server
 // stops answering. Fails with the system's reason when the thread cannot be started.
 lib::Status start_connection_watch(shell::App& app);
+
+// The thread's body: a pause, then one step, for the life of the process.
+[[noreturn]] void connection_watch(shell::App& app);
+
+// One cycle after its pause: probes the chosen server and counts the failures in a row in `fails`.
+void watch_step(shell::App& app, int& fails);
+
+// For tests only: the pause that the running watch uses from its next cycle on.
+void set_watch_pause(std::chrono::milliseconds pause);
 
 }  // namespace pelorant

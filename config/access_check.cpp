@@ -1,0 +1,124 @@
+#include "config/access_check.hpp"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace pelorant {
+namespace {
+
+constexpr std::string_view local_host_name = "pelorant.invalid";
+// The shell serves the local screen under a scheme of its own; its base URL has this scheme and host.
+constexpr std::string_view local_scheme_name = "pelorant";
+
+bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {
+    for (const auto& pattern : patterns) {
+        if (label_matches(pattern, label)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_local_page(const lib::url::Url& page) {
+    if (!page.host || *page.host != local_host_name) return false;
+    if (page.scheme == "http" || page.scheme == "https") return true;
+    // The front end's base URL: same scheme, host and (no) port.
+    return page.scheme == local_scheme_name && !page.port;
+}
+
+bool grant_admits(const CommandGrant& grant, const CallOrigin& origin, std::string_view window_label,
+                  std::string_view webview_label) {
+    const auto* remote = std::get_if<RemotePagePattern>(&grant.origin);
+    if (origin.local() || !remote) {
+        if (!(origin.local() && !remote)) return false;
+    } else if (!page_matches(*remote, *origin.remote)) {
+        return false;
+    }
+    return any_matches(grant.webview_patterns, webview_label) || any_matches(grant.window_patterns, window_label);
+}
+
+std::optional<std::vector<CommandGrant>> resolve_call_grants(const CommandAuthority& authority,
+                                                             std::string_view command, std::string_view window_label,
+                                                             std::string_view webview_label, const CallOrigin& origin) {
+    if (auto denied = authority.denied.find(std::string(command)); denied != authority.denied.end()) {
+        for (const auto& grant : denied->second) {
+            const auto* remote = std::get_if<RemotePagePattern>(&grant.origin);
+            if (origin.local() && !remote) return std::nullopt;
+            if (!origin.local() && remote && page_matches(*remote, *origin.remote)) return std::nullopt;
+        }
+    }
+    auto allowed = authority.allowed.find(std::string(command));
+    if (allowed == authority.allowed.end()) return std::nullopt;
+    std::vector<CommandGrant> admitted;
+    admitted.reserve(4);
+    for (const auto& grant : allowed->second) {
+        if (grant_admits(grant, origin, window_label, webview_label)) admitted.push_back(grant);
+    }
+    if (admitted.empty()) return std::nullopt;
+    return admitted;
+}
+
+void admit_page_call(const CommandAuthority& authority, std::string_view invoke_key, shell::PageCall call,
+                     const ProgramHandler& program, const ModuleHandler& module) {
+    CallOrigin origin;
+    auto page = lib::url::parse(call.page_url);
+    // A page URL that does not parse is no local page, and no remote pattern can match it.
+    if (!page || !is_local_page(*page)) origin.remote = page ? std::move(page).value() : lib::url::Url{};
+
+    if (!same_key(call.invoke_key, invoke_key)) {
+        std::fputs("pelorant: dropped a page call that carried a wrong invoke key\n", stderr);
+        return;
+    }
+
+    std::optional<std::vector<CommandGrant>> grants;
+    bool guard_own_commands = true;
+    {
+        std::lock_guard lock(*authority.lock);
+        grants = resolve_call_grants(authority, call.command, call.window_label, call.webview_label, origin);
+        guard_own_commands = authority.guard_own_commands;
+    }
+
+    const std::string& name = call.command;
+    bool is_module = name.size() >= 7 && name.starts_with("plugin:");
+    std::string module_name;
+    std::string handed_name = name;
+    if (is_module) {
+        std::string_view rest = std::string_view(name).substr(7);
+        auto bar = rest.find('|');
+        module_name = std::string(rest.substr(0, bar));
+        if (bar == std::string_view::npos) {
+            handed_name.clear();
+        } else {
+            auto piece = rest.substr(bar + 1);
+            handed_name = std::string(piece.substr(0, piece.find('|')));
+        }
+    }
+
+    shell::Reply reply = call.reply;
+    AdmittedCall admitted{handed_name,
+                          std::move(call.args),
+                          call.raw_payload,
+                          Caller{std::move(call.page_url), std::move(call.window_label), std::move(call.webview_label)},
+                          call.reply,
+                          std::move(grants)};
+
+    bool allowed = (!is_module && origin.local() && !guard_own_commands) || name == channel_fetch_command ||
+                   admitted.grants.has_value();
+    if (!allowed) {
+        reply.fail("Command " + name + " not allowed by ACL");
+        return;
+    }
+
+    std::string command = admitted.command;
+    bool taken = is_module ? (module && module(std::move(module_name), std::move(admitted)))
+                           : (program && program(std::move(admitted)));
+    if (!taken) reply.fail("Command " + command + " not found");
+}
+
+}  // namespace pelorant

@@ -1,0 +1,176 @@
+#include "lib/glob.hpp"
+
+namespace lib::glob {
+
+namespace {
+
+std::size_t sequence_length(unsigned char b0) {
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return 2;
+    if (b0 >= 0xE0 && b0 <= 0xEF) return 3;
+    if (b0 >= 0xF0 && b0 <= 0xF4) return 4;
+    return 0;
+}
+
+// Decodes UTF-8 into code points. A byte that starts no valid sequence becomes a value above the Unicode
+// range of its own, so it matches only itself or a wildcard.
+std::vector<char32_t> decode(std::string_view text) {
+    std::vector<char32_t> out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const std::size_t length = sequence_length(b0);
+        char32_t cp = length == 1 ? b0 : length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            valid = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+        if (valid && ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                      (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))) {
+            valid = false;
+        }
+        if (!valid) {
+            out.push_back(0x110000 + b0);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += length;
+    }
+    return out;
+}
+
+bool is_separator(char32_t c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+lib::Result<Glob> compile(std::string_view pattern) {
+    Glob glob;
+    glob.text_ = std::string(pattern);
+    const std::vector<char32_t> chars = decode(pattern);
+    const std::size_t n = chars.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char32_t c = chars[i];
+        if (c == '?') {
+            glob.tokens_.push_back({Glob::Kind::AnyChar});
+            ++i;
+        } else if (c == '*') {
+            const std::size_t start = i;
+            while (i < n && chars[i] == '*') ++i;
+            const std::size_t run = i - start;
+            if (run > 2) return lib::fail("three or more '*' in a row at character " + std::to_string(start));
+            if (run == 1) {
+                glob.tokens_.push_back({Glob::Kind::AnySequence});
+                continue;
+            }
+            const bool starts_component = start == 0 || is_separator(chars[start - 1]);
+            const bool ends_component = i == n || is_separator(chars[i]);
+            if (!starts_component || !ends_component) {
+                return lib::fail("'**' is not a whole path component at character " + std::to_string(start));
+            }
+            // The separator after "**" belongs to it: "**/" stands for no component or any run ending in one.
+            if (i < n) ++i;
+            if (glob.tokens_.empty() || glob.tokens_.back().kind != Glob::Kind::AnyComponents) {
+                glob.tokens_.push_back({Glob::Kind::AnyComponents});
+            }
+        } else if (c == '[') {
+            // The first member may be "]" itself, so the closing bracket is looked for after it.
+            const bool negated = i + 1 < n && chars[i + 1] == '!';
+            const std::size_t members = i + (negated ? 2 : 1);
+            std::size_t close = members + 1;
+            while (close < n && chars[close] != ']') ++close;
+            if (members >= n || close >= n) {
+                return lib::fail("unclosed bracket class at character " + std::to_string(i));
+            }
+            Glob::Token token{negated ? Glob::Kind::Except : Glob::Kind::Within};
+            token.first = glob.ranges_.size();
+            for (std::size_t k = members; k < close;) {
+                if (k + 2 < close && chars[k + 1] == '-') {
+                    glob.ranges_.emplace_back(chars[k], chars[k + 2]);
+                    k += 3;
+                } else {
+                    glob.ranges_.emplace_back(chars[k], chars[k]);
+                    ++k;
+                }
+            }
+            token.count = glob.ranges_.size() - token.first;
+            glob.tokens_.push_back(token);
+            i = close + 1;
+        } else {
+            Glob::Token token{Glob::Kind::Char};
+            token.ch = c;
+            glob.tokens_.push_back(token);
+            ++i;
+        }
+    }
+    // A final "**" has no component after it to find, so it matches any rest, as "*" does.
+    if (!glob.tokens_.empty() && glob.tokens_.back().kind == Glob::Kind::AnyComponents) {
+        glob.tokens_.back().kind = Glob::Kind::AnySequence;
+    }
+    return glob;
+}
+
+bool Glob::in_set(const Token& token, char32_t c) const {
+    for (std::size_t k = token.first; k < token.first + token.count; ++k) {
+        if (ranges_[k].first <= c && c <= ranges_[k].second) return true;
+    }
+    return false;
+}
+
+// The tokens form a simple automaton, run over the text with a set of live states: state 2*i waits at token
+// i, and state 2*i+1 is inside a component that a "**" token is skipping (it may move on only after a
+// separator). The only empty moves go forward, so one pass in token order closes the set.
+bool Glob::matches(std::string_view text) const {
+    const std::size_t m = tokens_.size();
+    std::vector<char> live(2 * m + 2, 0);
+    std::vector<char> next(2 * m + 2, 0);
+    const auto close = [&](std::vector<char>& states) {
+        for (std::size_t i = 0; i < m; ++i) {
+            const Kind kind = tokens_[i].kind;
+            if (states[2 * i] && (kind == Kind::AnySequence || kind == Kind::AnyComponents)) states[2 * i + 2] = 1;
+        }
+    };
+    live[0] = 1;
+    close(live);
+    for (const char32_t c : decode(text)) {
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (std::size_t i = 0; i < m; ++i) {
+            const Token& token = tokens_[i];
+            if (live[2 * i + 1]) next[is_separator(c) ? 2 * i : 2 * i + 1] = 1;
+            if (!live[2 * i]) continue;
+            switch (token.kind) {
+                case Kind::Char:
+                    if (c == token.ch || (is_separator(c) && is_separator(token.ch))) next[2 * i + 2] = 1;
+                    break;
+                case Kind::AnyChar:
+                    next[2 * i + 2] = 1;
+                    break;
+                case Kind::AnySequence:
+                    next[2 * i] = 1;
+                    break;
+                case Kind::AnyComponents:
+                    next[is_separator(c) ? 2 * i : 2 * i + 1] = 1;
+                    break;
+                case Kind::Within:
+                    if (in_set(token, c)) next[2 * i + 2] = 1;
+                    break;
+                case Kind::Except:
+                    if (!in_set(token, c)) next[2 * i + 2] = 1;
+                    break;
+            }
+        }
+        close(next);
+        live.swap(next);
+        for (const char state : live) any = any || state;
+        if (!any) return false;
+    }
+    return live[2 * m] != 0;
+}
+
+}  // namespace lib::glob

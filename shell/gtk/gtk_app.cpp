@@ -1,0 +1,197 @@
+#include "shell/gtk/gtk_app.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/gtk/loop.hpp"
+#include "shell/local_origin.hpp"
+#include "shell/process_args.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+class Builder : public WindowBuilder {
+public:
+    Builder(GtkApp& app, WindowOptions options) : app_(app) { parts_.options = std::move(options); }
+
+    void add_init_script(std::string script) override { parts_.init_scripts.push_back(std::move(script)); }
+    void on_page_load(std::function<void(Window&, const PageLoad&)> hook) override {
+        parts_.page_load = std::move(hook);
+    }
+    void on_navigation(std::function<bool(const std::string&)> hook) override { parts_.navigation = std::move(hook); }
+    lib::Result<std::shared_ptr<Window>> build() override {
+        return on_loop([this] { return app_.build(parts_); });
+    }
+
+private:
+    GtkApp& app_;
+    WindowParts parts_;
+};
+
+void serve_local(WebKitURISchemeRequest* request, gpointer app) {
+    static_cast<GtkApp*>(app)->serve_local_request(request);
+}
+
+}  // namespace
+
+GtkApp::GtkApp(RunConfig config) : config_(std::move(config)), paths_(config_.identifier) {}
+
+std::shared_ptr<Window> GtkApp::window(std::string_view label) {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second;
+}
+
+lib::Result<std::unique_ptr<WindowBuilder>> GtkApp::window_builder(WindowOptions options) {
+    std::unique_ptr<WindowBuilder> builder = std::make_unique<Builder>(*this, std::move(options));
+    return builder;
+}
+
+lib::Result<std::shared_ptr<Window>> GtkApp::build(WindowParts parts) {
+    const std::string label = parts.options.label;
+    {
+        std::lock_guard lock(mutex_);
+        if (windows_.count(label)) return lib::fail("a window with the label `" + label + "` already exists");
+    }
+    WebKitWebContext* context = web_context(parts.options);
+    auto window = std::make_shared<WebWindow>(*this, std::move(parts));
+    {
+        std::lock_guard lock(mutex_);
+        windows_[label] = window;
+    }
+    if (auto created = window->create(context); !created) {
+        std::lock_guard lock(mutex_);
+        windows_.erase(label);
+        return lib::fail(created.error());
+    }
+    std::shared_ptr<Window> handle = window;
+    return handle;
+}
+
+WebKitWebContext* GtkApp::web_context(const WindowOptions& options) {
+    if (context_) return context_;
+    // The first window decides where the web view's data lives; this client has one window.
+    WebKitWebsiteDataManager* manager = nullptr;
+    if (options.incognito) {
+        manager = webkit_website_data_manager_new_ephemeral();
+    } else if (auto local = paths_.local_dir()) {
+        const std::filesystem::path base = options.data_folder ? *local / *options.data_folder : *local;
+        std::error_code ignored;
+        std::filesystem::create_directories(base, ignored);
+        const std::string data = base.string();
+        const std::string cache = (base / "cache").string();
+        manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                                  cache.c_str(), nullptr);
+    }
+    // Without a per-user local folder the web view keeps WebKit's own default data folder.
+    context_ = manager ? webkit_web_context_new_with_website_data_manager(manager) : webkit_web_context_new();
+    if (manager) g_object_unref(manager);
+    const std::string scheme(local_origin_scheme);
+    webkit_web_context_register_uri_scheme(context_, scheme.c_str(), serve_local, this, nullptr);
+    // Secure, so that the local screen is a secure context; neither CORS-enabled nor local.
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
+                                                          scheme.c_str());
+    return context_;
+}
+
+void GtkApp::serve_local_request(WebKitURISchemeRequest* request) {
+    std::string host;
+    std::string path;
+    if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr)) {
+        if (const char* h = g_uri_get_host(uri)) host = h;
+        if (char* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/")) {
+            path = decoded;
+            g_free(decoded);
+        }
+        g_uri_unref(uri);
+    }
+    LocalResponse answer;
+    if (config_.stored_files) answer = serve_local_origin(*config_.stored_files, host, path);
+    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), answer.reason.c_str());
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void GtkApp::window_closed(const std::string& label) {
+    bool last = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = windows_.find(label);
+        if (found != windows_.end()) {
+            closed_.push_back(found->second);
+            windows_.erase(found);
+        }
+        last = windows_.empty() && !cleaning_up_;
+    }
+    if (last) exit(0);
+}
+
+void GtkApp::exit(int code) {
+    {
+        std::lock_guard lock(mutex_);
+        if (exit_code_) return;
+        exit_code_ = code;
+    }
+    post([] {
+        if (gtk_main_level() > 0) gtk_main_quit();
+    });
+}
+
+void GtkApp::restart() {
+    std::vector<std::string> args = process_args();
+    if (args.empty()) return;
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    // The lock file and the socket are close-on-exec, so the new process takes over the single-instance lock.
+    ::execv("/proc/self/exe", argv.data());
+}
+
+void GtkApp::cleanup_before_exit() {
+    on_loop([this] {
+        std::vector<std::shared_ptr<WebWindow>> windows;
+        {
+            std::lock_guard lock(mutex_);
+            cleaning_up_ = true;
+            for (auto& [label, window] : windows_) windows.push_back(window);
+        }
+        for (auto& window : windows) window->destroy();
+        std::unique_ptr<SingleInstanceGuard> guard;
+        {
+            std::lock_guard lock(mutex_);
+            guard = std::move(guard_);
+        }
+        if (guard) guard->release();
+    });
+}
+
+std::vector<std::string> GtkApp::args() const { return process_args(); }
+
+void GtkApp::set_guard(std::unique_ptr<SingleInstanceGuard> guard) {
+    std::lock_guard lock(mutex_);
+    guard_ = std::move(guard);
+}
+
+int GtkApp::run_loop() {
+    bool quit_already;
+    {
+        std::lock_guard lock(mutex_);
+        quit_already = exit_code_.has_value();
+        loop_running_ = true;
+    }
+    if (!quit_already) gtk_main();
+    std::lock_guard lock(mutex_);
+    return exit_code_.value_or(0);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/linux_paths.hpp"
+#include "shell/run.hpp"
+#include "shell/single_instance.hpp"
+#include "shell/task_pool.hpp"
+
+namespace shell::gtk {
+
+class GtkApp;
+
+// What a window builder collected before the build.
+struct WindowParts {
+    WindowOptions options;
+    std::vector<std::string> init_scripts;
+    std::function<void(Window&, const PageLoad&)> page_load;
+    std::function<bool(const std::string&)> navigation;
+};
+
+// One GTK window holding one web view. The widgets are touched on the loop only; the public operations post
+// there.
+class WebWindow : public Window {
+public:
+    WebWindow(GtkApp& app, WindowParts parts);
+    ~WebWindow() override;
+
+    std::string label() const override { return parts_.options.label; }
+    lib::Result<std::string> url() const override;
+    lib::Status eval(std::string script) override;
+    lib::Result<bool> is_fullscreen() const override;
+    lib::Status set_fullscreen(bool on) override;
+    lib::Status unminimize() override;
+    lib::Status set_focus() override;
+    lib::Status focus_webview() override;
+    lib::Status on_window_event(std::function<void(WindowEvent&)> hook) override;
+
+    // On the loop: creates the widgets and starts loading the start page.
+    lib::Status create(WebKitWebContext* context);
+    // On the loop: destroys the widgets without counting as the user's close.
+    void destroy();
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+
+    void emit(WindowEvent& event);
+    lib::Status when_open(const std::function<void()>& work) const;
+
+    GtkApp& app_;
+    WindowParts parts_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::atomic<bool> open_{false};
+    bool fullscreen_ = false;
+    mutable std::mutex hooks_mutex_;
+    std::vector<std::function<void(WindowEvent&)>> hooks_;
+};
+
+class GtkApp : public App {
+public:
+    explicit GtkApp(RunConfig config);
+
+    std::shared_ptr<Window> window(std::string_view label) override;
+    lib::Result<std::unique_ptr<WindowBuilder>> window_builder(WindowOptions options) override;
+    void exit(int code) override;
+    void restart() override;
+    void cleanup_before_exit() override;
+    const Paths& paths() const override { return paths_; }
+    Tasks& tasks() override { return tasks_; }
+    std::vector<std::string> args() const override;
+
+    const RunConfig& config() const { return config_; }
+    void set_guard(std::unique_ptr<SingleInstanceGuard> guard);
+    // On the loop.
+    lib::Result<std::shared_ptr<Window>> build(WindowParts parts);
+    void window_closed(const std::string& label);
+    void serve_local_request(WebKitURISchemeRequest* request);
+    // Runs the loop until exit; gives the exit code.
+    int run_loop();
+
+private:
+    WebKitWebContext* web_context(const WindowOptions& options);
+
+    RunConfig config_;
+    LinuxPaths paths_;
+    ThreadTasks tasks_;
+    WebKitWebContext* context_ = nullptr;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
+    std::vector<std::shared_ptr<WebWindow>> closed_;
+    std::unique_ptr<SingleInstanceGuard> guard_;
+    std::optional<int> exit_code_;
+    bool loop_running_ = false;
+    bool cleaning_up_ = false;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,365 @@
+
+#include <cmath>
+
+#include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/loop.hpp"
+#include "shell/gtk/x11_time.hpp"
+#include "shell/local_origin.hpp"
+#include "shell/page_scripts.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+std::string property_text(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    std::string text;
+    if (value && jsc_value_is_string(value)) {
+        char* chars = jsc_value_to_string(value);
+        text = chars ? chars : "";
+        g_free(chars);
+    }
+    if (value) g_object_unref(value);
+    return text;
+}
+
+bool property_true(JSCValue* object, const char* name) {
+    JSCValue* value = jsc_value_object_get_property(object, name);
+    const bool on = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    return on;
+}
+
+// The API sends the arguments as JSON text; anything else counts as null.
+Json property_json(JSCValue* object, const char* name) {
+    Json json = Json::parse(property_text(object, name), nullptr, false);
+    return json.is_discarded() ? Json() : json;
+}
+
+// Holds the page's pending promise until the reply arrives; released on the loop.
+class PendingReply {
+public:
+    PendingReply(JSCContext* context, WebKitScriptMessageReply* reply)
+        : context_(JSC_CONTEXT(g_object_ref(context))), reply_(webkit_script_message_reply_ref(reply)) {}
+    ~PendingReply() {
+        JSCContext* context = context_;
+        WebKitScriptMessageReply* reply = reply_;
+        post([context, reply] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    // On the loop. The page's API parses the text and resolves with `value` when `ok`, else rejects with it.
+    void answer(bool ok, const std::string& json) {
+        const std::string wrapped = std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"value\":" + json + "}";
+        GBytes* bytes = g_bytes_new(wrapped.data(), wrapped.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+
+private:
+    JSCContext* context_;
+    WebKitScriptMessageReply* reply_;
+};
+
+std::string start_address(const std::string& url) {
+    if (url.find("://") != std::string::npos || url.starts_with("about:") || url.starts_with("data:")) return url;
+    std::string path = url;
+    while (!path.empty() && path.front() == '/') path.erase(path.begin());
+    return std::string(local_origin_scheme) + "://" + std::string(local_origin_host) + "/" + path;
+}
+
+GdkPixbuf* icon_pixbuf(const RgbaImage& image) {
+    const std::size_t expected = static_cast<std::size_t>(image.width) * image.height * 4;
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != expected) return nullptr;
+    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                                  static_cast<int>(image.height), static_cast<int>(image.width) * 4);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserContentInjectedFrames frames) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+WebWindow::WebWindow(GtkApp& app, WindowParts parts)
+    : app_(app), parts_(std::move(parts)), fullscreen_(parts_.options.fullscreen) {}
+
+WebWindow::~WebWindow() = default;
+
+lib::Status WebWindow::create(WebKitWebContext* context) {
+    const WindowOptions& o = parts_.options;
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, o.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(std::lround(o.width)),
+                                static_cast<int>(std::lround(o.height)));
+    gtk_window_set_resizable(window, o.resizable);
+    gtk_window_set_decorated(window, o.decorations);
+    gtk_window_set_deletable(window, o.closable);
+    gtk_window_set_keep_above(window, o.pinned_above);
+    gtk_window_set_keep_below(window, o.pinned_below);
+    gtk_window_set_skip_taskbar_hint(window, o.hidden_from_taskbar);
+    gtk_window_set_focus_on_map(window, o.focus);
+    if (o.min_width || o.min_height || o.max_width || o.max_height) {
+        GdkGeometry geometry{};
+        int hints = 0;
+        if (o.min_width || o.min_height) {
+            geometry.min_width = static_cast<int>(o.min_width.value_or(0));
+            geometry.min_height = static_cast<int>(o.min_height.value_or(0));
+            hints |= GDK_HINT_MIN_SIZE;
+        }
+        if (o.max_width || o.max_height) {
+            geometry.max_width = static_cast<int>(o.max_width.value_or(G_MAXSHORT));
+            geometry.max_height = static_cast<int>(o.max_height.value_or(G_MAXSHORT));
+            hints |= GDK_HINT_MAX_SIZE;
+        }
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    }
+    if (o.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (o.x && o.y) gtk_window_move(window, static_cast<int>(*o.x), static_cast<int>(*o.y));
+    if (o.maximized) gtk_window_maximize(window);
+    if (o.fullscreen) gtk_window_fullscreen(window);
+    if (app_.config().default_icon) {
+        if (GdkPixbuf* icon = icon_pixbuf(*app_.config().default_icon)) {
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
+    }
+
+    // The global page scripts run in every frame, the window's own only in the main frame; both before the
+    // page's scripts, in the order given.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    for (const auto& script : app_.config().page_scripts)
+        add_script(content, script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    for (const auto& script : parts_.init_scripts) add_script(content, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    const std::string channel(page_call_channel);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
+    g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(), G_CALLBACK(on_page_message),
+                     this);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, o.devtools.value_or(false));
+    webkit_settings_set_enable_javascript(settings, !o.scripts_off);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (o.user_agent) webkit_settings_set_user_agent(settings, o.user_agent->c_str());
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                         "settings", settings, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    if (o.transparent) {
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+    }
+
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    open_ = true;
+
+    webkit_web_view_load_uri(view_, start_address(o.url).c_str());
+    if (o.visible) {
+        gtk_widget_show_all(window_);
+    } else {
+        gtk_widget_show(GTK_WIDGET(view_));
+        gtk_widget_realize(window_);
+    }
+    return {};
+}
+
+void WebWindow::destroy() {
+    if (window_) gtk_widget_destroy(window_);
+}
+
+lib::Status WebWindow::when_open(const std::function<void()>& work) const {
+    return on_loop([this, &work]() -> lib::Status {
+        if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+        work();
+        return {};
+    });
+}
+
+lib::Result<std::string> WebWindow::url() const {
+    return on_loop([this]() -> lib::Result<std::string> {
+        if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+        const char* uri = webkit_web_view_get_uri(view_);
+        return std::string(uri ? uri : "");
+    });
+}
+
+lib::Status WebWindow::eval(std::string script) {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this, script = std::move(script)] {
+        if (!open_) return;
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    });
+    return {};
+}
+
+lib::Result<bool> WebWindow::is_fullscreen() const {
+    return on_loop([this]() -> lib::Result<bool> {
+        if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+        return fullscreen_;
+    });
+}
+
+lib::Status WebWindow::set_fullscreen(bool on) {
+    return when_open([this, on] {
+        // The window manager confirms later through window-state-event; until then the request counts.
+        fullscreen_ = on;
+        if (on) {
+            gtk_window_fullscreen(GTK_WINDOW(window_));
+        } else {
+            gtk_window_unfullscreen(GTK_WINDOW(window_));
+        }
+    });
+}
+
+lib::Status WebWindow::unminimize() {
+    return when_open([this] { gtk_window_deiconify(GTK_WINDOW(window_)); });
+}
+
+lib::Status WebWindow::set_focus() {
+    return when_open([this] {
+        // Window managers that prevent focus stealing want a real timestamp, not "now".
+        gtk_window_present_with_time(GTK_WINDOW(window_), user_time(window_));
+    });
+}
+
+lib::Status WebWindow::focus_webview() {
+    return when_open([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
+}
+
+lib::Status WebWindow::on_window_event(std::function<void(WindowEvent&)> hook) {
+    std::lock_guard lock(hooks_mutex_);
+    hooks_.push_back(std::move(hook));
+    return {};
+}
+
+void WebWindow::emit(WindowEvent& event) {
+    std::vector<std::function<void(WindowEvent&)>> hooks;
+    {
+        std::lock_guard lock(hooks_mutex_);
+        hooks = hooks_;
+    }
+    for (auto& hook : hooks) hook(event);
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    CloseRequest request;
+    if (!self->parts_.options.closable) request.prevent();
+    WindowEvent event{WindowEvent::Kind::CloseRequested, &request};
+    self->emit(event);
+    return request.prevented();
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->open_ = false;
+    WindowEvent event{WindowEvent::Kind::Destroyed, nullptr};
+    self->emit(event);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    self->app_.window_closed(self->parts_.options.label);
+}
+
+gboolean WebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
+        self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    }
+    return FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    WindowEvent event{WindowEvent::Kind::Focused, nullptr};
+    static_cast<WebWindow*>(data)->emit(event);
+    return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    WindowEvent event{WindowEvent::Kind::Unfocused, nullptr};
+    static_cast<WebWindow*>(data)->emit(event);
+    return FALSE;
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (!self->parts_.page_load) return;
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    PageLoad load{event == WEBKIT_LOAD_STARTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished, uri ? uri : ""};
+    self->parts_.page_load(*self, load);
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool allowed = !self->parts_.navigation || self->parts_.navigation(uri ? uri : "");
+    // The client has one window: a request for a new one is always refused.
+    if (!allowed || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    const RunConfig& config = self->app_.config();
+    // Only calls through the shell's own API carry this start's key; anything else is dropped unanswered.
+    if (!jsc_value_is_object(message) || property_text(message, "key") != config.invoke_key || !config.on_page_call) {
+        return FALSE;
+    }
+    PageCall call;
+    call.command = property_text(message, "cmd");
+    call.args = property_json(message, "args");
+    call.raw_payload = property_true(message, "raw");
+    call.invoke_key = config.invoke_key;
+    // The document that called: the API reads its own frame's address, which a page cannot rewrite.
+    call.page_url = property_text(message, "url");
+    if (call.page_url.empty() && self->view_) {
+        const char* uri = webkit_web_view_get_uri(self->view_);
+        call.page_url = uri ? uri : "";
+    }
+    call.window_label = self->parts_.options.label;
+    call.webview_label = self->parts_.options.label;
+    auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
+    call.reply = Reply([pending](bool ok, std::string json) {
+        post([pending, ok, json = std::move(json)] { pending->answer(ok, json); });
+    });
+    config.on_page_call(self->app_, std::move(call));
+    return TRUE;
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,133 @@
+#include "shell/page_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+namespace {
+
+// Everything the API needs from the page's globals is taken before the page's own scripts run, so that a page
+// that replaces a global later cannot reach the channel or the key.
+constexpr std::string_view api_text = R"JS((function () {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__pelorantShell')) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[@CHANNEL@];
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+  var key = @KEY@;
+  var place = window.location;
+  var define = Object.defineProperty;
+  var PromiseType = Promise;
+  var then = Function.prototype.call.bind(Promise.prototype.then);
+  var BufferType = ArrayBuffer;
+  var isView = ArrayBuffer.isView;
+  var Bytes = Uint8Array;
+  var arrayFrom = Array.from;
+  var toText = String;
+  // Calls and replies travel as JSON text, which keeps the order of object members both ways.
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+
+  function bytesOf(value) {
+    if (value instanceof BufferType) return arrayFrom(new Bytes(value));
+    if (isView(value)) return arrayFrom(new Bytes(value.buffer, value.byteOffset, value.byteLength));
+    return null;
+  }
+
+  function invoke(command, args) {
+    return new PromiseType(function (resolve, reject) {
+      var raw = bytesOf(args);
+      var sent;
+      try {
+        var text = stringify(raw !== null ? raw : (args === undefined ? {} : args));
+        sent = post({cmd: toText(command), args: text === undefined ? 'null' : text, raw: raw !== null, key: key,
+                     url: place.href});
+      } catch (error) {
+        reject(toText(error && error.message || error));
+        return;
+      }
+      then(sent, function (answer) {
+        // No answer: the shell dropped the call, and the promise stays pending.
+        if (typeof answer !== 'string') return;
+        var reply = parse(answer);
+        if (reply.ok === true) resolve(reply.value); else reject(reply.value);
+      }, function (error) {
+        reject(toText(error && error.message || error));
+      });
+    });
+  }
+
+  function member(target, name, value) {
+    define(target, name, {value: value, writable: false, configurable: false, enumerable: true});
+  }
+
+  function area(name, commands) {
+    var object = {};
+    commands.forEach(function (command) {
+      var method = command.replace(/_([a-z])/g, function (all, letter) { return letter.toUpperCase(); });
+      member(object, method, function (args) { return invoke('plugin:shell-' + name + '|' + command, args); });
+    });
+    return Object.freeze(object);
+  }
+
+  var api = {};
+  var core = {};
+  member(core, 'invoke', invoke);
+  member(api, 'core', Object.freeze(core));
+  member(api, 'app', area('app', ['version', 'name', 'show', 'hide']));
+  member(api, 'event', area('event', ['listen', 'unlisten', 'emit', 'emit_to']));
+  member(api, 'image', area('image', ['new', 'from_bytes', 'from_path', 'rgba', 'size']));
+  member(api, 'menu', area('menu', ['new', 'append', 'popup', 'set_as_app_menu', 'set_as_window_menu']));
+  member(api, 'path', area('path', ['resolve_directory', 'resolve', 'normalize', 'join', 'dirname', 'basename']));
+  member(api, 'resources', area('resources', ['close']));
+  member(api, 'tray', area('tray', ['new', 'set_icon', 'set_tooltip', 'set_visible']));
+  member(api, 'webview', area('webview', ['create_webview', 'webview_position', 'webview_size', 'set_webview_focus',
+                                          'set_webview_zoom', 'print']));
+  member(api, 'window', area('window', ['create', 'close', 'minimize', 'unminimize', 'set_fullscreen',
+                                        'is_fullscreen', 'set_focus', 'set_title', 'show', 'hide']));
+  define(window, '__pelorantShell', {value: api, writable: false, configurable: false, enumerable: false});
+})();
+)JS";
+
+constexpr std::string_view updater_text = R"JS((function () {
+  'use strict';
+  var shell = window.__pelorantShell;
+  if (!shell || !shell.core || typeof shell.core.invoke !== 'function') return;
+  if (Object.prototype.hasOwnProperty.call(shell, 'updater')) return;
+  var invoke = shell.core.invoke;
+  function command(name) {
+    return function (options) { return invoke('plugin:updater|' + name, options === undefined ? {} : options); };
+  }
+  var updater = Object.freeze({
+    check: command('check'),
+    download: command('download'),
+    install: command('install'),
+    downloadAndInstall: command('download_and_install')
+  });
+  Object.defineProperty(shell, 'updater', {value: updater, writable: false, configurable: false, enumerable: true});
+})();
+)JS";
+
+std::string replace_all(std::string text, std::string_view placeholder, const std::string& value) {
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
+// A JSON string is a valid JavaScript string literal.
+std::string literal(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string page_script_api(std::string_view invoke_key) {
+    std::string text = replace_all(std::string(api_text), "@CHANNEL@", literal(page_call_channel));
+    return replace_all(std::move(text), "@KEY@", literal(invoke_key));
+}
+
+std::string updater_page_script() { return std::string(updater_text); }
+
+}  // namespace shell

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// The name of the script message channel through which the page-script API reaches the shell.
+inline constexpr std::string_view page_call_channel = "pelorantShell";
+
+// The page-script API: `window.__pelorantShell`, whose `core.invoke(command, args)` sends the call with the
+// invoke key and returns a promise of the reply. Runs before the page's own scripts, in every frame.
+std::string page_script_api(std::string_view invoke_key);
+
+// The update component's page script: adds the read-only member `updater`; does nothing without the API.
+std::string updater_page_script();
+
+}  // namespace shell

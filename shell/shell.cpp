@@ -1,1 +1,0 @@
-// Placeholder so the folder library has a source until the first backend-neutral module lands.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "lib/result.hpp"
+
+namespace pelorant {
+
+// The platform's side of the installer hand-off: where Windows Installer lives and how a program is started.
+class InstallerLauncher {
+public:
+    virtual ~InstallerLauncher() = default;
+    // Windows Installer's program under the folder that SYSTEMROOT names.
+    virtual std::string msiexec_program() const = 0;
+    // Starts the program with one parameter text and does not wait for it; the failure is the system's text.
+    virtual lib::Status start(const std::string& program, const std::string& parameters) const = 0;
+};
+
+// The launcher of the platform this program was built for.
+const InstallerLauncher& platform_installer_launcher();
+
+}  // namespace pelorant

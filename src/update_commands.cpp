@@ -1,0 +1,116 @@
+#include "src/update_commands.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "lib/minisign.hpp"
+#include "src/commands.hpp"
+#include "src/installer.hpp"
+
+namespace pelorant {
+
+bool updates_switched_off(const shell::App& app) {
+    const auto args = app.args();
+    return std::find(args.begin(), args.end(), "--sin-actualizar") != args.end();
+}
+
+namespace {
+
+std::string size_text(std::size_t bytes) {
+    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string seconds_text(std::chrono::milliseconds time) {
+    if (time.count() == 1000) return "1 second";
+    if (time.count() % 1000 == 0) return std::to_string(time.count() / 1000) + " seconds";
+    return std::to_string(time.count()) + " milliseconds";
+}
+
+}  // namespace
+
+lib::Result<std::string> download_installer(const AvailableUpdate& update, const DownloadLimits& limits) {
+    lib::http::Request request;
+    request.url = update.download_url;
+    request.headers = update.headers;
+    const bool has_accept = std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+        std::string name = header.first;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        return name == "accept";
+    });
+    if (!has_accept) request.headers.emplace_back("Accept", "application/octet-stream");
+    request.headers.emplace_back("User-Agent", "pelorant-updater/" + update.current_version);
+    if (update.download_timeout) request.timeout = *update.download_timeout;
+    request.stall_timeout = limits.stall;
+    request.max_body = limits.max_bytes;
+    request.accept_gzip = false;
+    request.verify_certificate = !update.skip_certificate_check;
+    request.verify_host_name = !update.skip_host_name_check;
+
+    auto response = lib::http::get(request);
+    if (!response) {
+        const auto& error = response.error();
+        if (error.kind == lib::http::Error::Kind::TooLarge) {
+            return lib::fail("The installer download was stopped: it is larger than " + size_text(limits.max_bytes));
+        }
+        if (error.kind == lib::http::Error::Kind::Stalled) {
+            return lib::fail("The installer download was stopped: no data arrived for " + seconds_text(limits.stall));
+        }
+        return lib::fail(error.message);
+    }
+    if (response->status < 200 || response->status > 299) {
+        std::string_view reason = lib::http::reason_phrase(response->status);
+        if (reason.empty()) reason = "<unknown status code>";
+        return lib::fail("`Download request failed with status: " + std::to_string(response->status) + " " +
+                         std::string(reason) + "`");
+    }
+    return std::move(response->body);
+}
+
+lib::Status verify_installer(const AvailableUpdate& update, std::string_view bytes) {
+    auto key_text = lib::minisign::decode_file_text(update.public_key);
+    if (!key_text) return lib::fail(std::move(key_text).error());
+    auto key = lib::minisign::read_public_key(*key_text);
+    if (!key) return lib::fail(std::move(key).error());
+    auto signature_text = lib::minisign::decode_file_text(update.signature);
+    if (!signature_text) return lib::fail(std::move(signature_text).error());
+    auto signature = lib::minisign::read_signature(*signature_text);
+    if (!signature) return lib::fail(std::move(signature).error());
+    if (auto verified = lib::minisign::verify(*key, *signature, bytes); !verified) return verified;
+    return lib::minisign::check_signed_version(signature->trusted_comment, update.version,
+                                               update.version_bound_signature);
+}
+
+CommandResult check_update(shell::App& app) {
+    const bool automatic = !updates_switched_off(app);
+    auto update = lookup_update(app);
+    if (!update) return lib::fail(shell::Json(std::move(update).error()));
+    if (!*update) return shell::Json(nullptr);
+    shell::Json info = shell::Json::object();
+    info["version"] = (*update)->version;
+    info["auto"] = automatic;
+    return info;
+}
+
+lib::Result<shell::Json, shell::Json> install_update_with(shell::App& app, const InstallerLauncher& launcher) {
+    if (updates_switched_off(app)) {
+        return lib::fail(shell::Json("Las actualizaciones automáticas están desactivadas en este equipo."));
+    }
+    auto update = lookup_update(app);
+    if (!update) return lib::fail(shell::Json(std::move(update).error()));
+    if (!*update) return shell::Json(nullptr);
+    auto bytes = download_installer(**update);
+    if (!bytes) return lib::fail(shell::Json(std::move(bytes).error()));
+    if (auto verified = verify_installer(**update, *bytes); !verified) {
+        return lib::fail(shell::Json(std::move(verified).error()));
+    }
+    if (auto handed = hand_off_installer(app, *bytes, **update, launcher); !handed) {
+        return lib::fail(shell::Json(std::move(handed).error()));
+    }
+    // The installer runs and the shell is ending the process; the page's answer is never read.
+    return shell::Json(nullptr);
+}
+
+CommandResult install_update(shell::App& app) { return install_update_with(app, platform_installer_launcher()); }
+
+}  // namespace pelorant

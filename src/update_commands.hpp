@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+#include "shell/app.hpp"
+#include "shell/page_call.hpp"
+#include "src/installer_launch.hpp"
+#include "src/update_lookup.hpp"
+
+namespace pelorant {
+
+// Bounds of the installer download: a larger body, or no byte for this long, fails the install.
+struct DownloadLimits {
+    std::size_t max_bytes = 512u * 1024u * 1024u;
+    std::chrono::milliseconds stall = std::chrono::seconds(60);
+};
+
+// True when the process was started with "--sin-actualizar" (exactly); read afresh at every call.
+bool updates_switched_off(const shell::App& app);
+
+// The installer bytes of the update, in memory.
+lib::Result<std::string> download_installer(const AvailableUpdate& update, const DownloadLimits& limits = {});
+
+// Checks the installer's minisign signature with the configured key and the version it was signed for.
+lib::Status verify_installer(const AvailableUpdate& update, std::string_view bytes);
+
+// install_update with a chosen platform launcher, for tests.
+lib::Result<shell::Json, shell::Json> install_update_with(shell::App& app, const InstallerLauncher& launcher);
+
+}  // namespace pelorant

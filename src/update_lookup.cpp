@@ -1,0 +1,133 @@
+#include "src/update_lookup.hpp"
+
+#include <cstdio>
+
+#include "config/product_info.hpp"
+#include "lib/semver.hpp"
+#include "lib/url.hpp"
+#include "src/net.hpp"
+#include "src/update_manifest.hpp"
+
+namespace pelorant {
+
+namespace {
+
+constexpr std::string_view manifest_path = "/api/v1/desktop/latest.json";
+constexpr auto manifest_time_limit = std::chrono::seconds(5);
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The version as it may stand in a URL: control characters, "+" and bytes beyond ASCII percent-encoded.
+std::string url_component(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || byte >= 0x80 || c == '+') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A server may write placeholders into its address; they name this client.
+lib::Result<std::string> fill_placeholders(std::string endpoint, std::string_view current_version) {
+    const std::string version = url_component(current_version);
+    const std::pair<std::string_view, std::string_view> values[] = {
+        {"current_version", version}, {"target", "windows"}, {"arch", "x86_64"}, {"bundle_type", "msi"}};
+    for (const auto& [name, value] : values) {
+        replace_all(endpoint, "%7B%7B" + std::string(name) + "%7D%7D", value);
+    }
+    for (const auto& [name, value] : values) {
+        replace_all(endpoint, "{{" + std::string(name) + "}}", value);
+    }
+    auto url = lib::url::parse(endpoint);
+    if (!url) return lib::fail(std::move(url).error());
+    return url->href();
+}
+
+// The manifest as JSON; nothing for 204.
+lib::Result<std::optional<shell::Json>> fetch_manifest(const std::string& url, const UpdaterConfig& config,
+                                                       std::string_view user_agent) {
+    lib::http::Request request;
+    request.url = url;
+    request.headers = {{"Accept", "application/json"}, {"User-Agent", std::string(user_agent)}};
+    request.timeout = manifest_time_limit;
+    request.verify_certificate = !config.skip_certificate_check;
+    request.verify_host_name = !config.skip_host_name_check;
+    auto response = lib::http::get(request);
+    if (!response) return lib::fail(std::move(response).error().message);
+    if (response->status == 204) return std::optional<shell::Json>();
+    if (response->status < 200 || response->status > 299) {
+        return lib::fail("Could not fetch a valid release JSON from the remote");
+    }
+    try {
+        return std::optional<shell::Json>(shell::Json::parse(response->body));
+    } catch (const shell::Json::exception& error) {
+        return lib::fail(std::string("error decoding response body: ") + error.what());
+    }
+}
+
+}  // namespace
+
+lib::Result<std::string> update_endpoint(std::string_view server) {
+    while (!server.empty() && server.back() == '/') server.remove_suffix(1);
+    auto url = lib::url::parse(std::string(server) + std::string(manifest_path));
+    if (!url) return lib::fail(std::move(url).error());
+    return url->href();
+}
+
+lib::Result<std::optional<AvailableUpdate>> lookup_update(shell::App& app) {
+    const auto net = app.state<Net>();
+    const std::optional<std::string> server = net ? net->chosen_server() : std::nullopt;
+    if (!server) return std::optional<AvailableUpdate>();
+
+    const auto config = app.state<UpdaterConfig>();
+    if (!config) return lib::fail("the updater has not been set up");
+    auto product = make_product_info();
+    if (!product) return lib::fail(std::move(product).error());
+    const std::string current_version = lib::semver::to_string(product->version);
+
+    auto endpoint = update_endpoint(*server);
+    if (!endpoint) return lib::fail(std::move(endpoint).error());
+    if (auto allowed = check_update_endpoint(*config, *endpoint); !allowed)
+        return lib::fail(std::move(allowed).error());
+    auto url = fill_placeholders(std::move(*endpoint), current_version);
+    if (!url) return lib::fail(std::move(url).error());
+
+    auto json = fetch_manifest(*url, *config, "pelorant-updater/" + current_version);
+    if (!json) return lib::fail(std::move(json).error());
+    if (!*json) return std::optional<AvailableUpdate>();
+    auto manifest = read_update_manifest(**json);
+    if (!manifest) return lib::fail(std::move(manifest).error());
+    auto download = choose_update_download(*manifest, product->version, config->accept_older_versions);
+    if (!download) return lib::fail(std::move(download).error());
+    if (!*download) return std::optional<AvailableUpdate>();
+
+    AvailableUpdate update;
+    update.version = lib::semver::to_string(manifest->version);
+    update.current_version = current_version;
+    update.notes = std::move(manifest->notes);
+    update.pub_date = manifest->pub_date;
+    update.download_url = std::move((*download)->url);
+    update.signature = std::move((*download)->signature);
+    update.raw_json = std::move(**json);
+    update.app_name = product->product_name;
+    update.launch_args = app.args();
+    update.public_key = config->public_key;
+    update.install_mode = config->installer_ui;
+    update.installer_args = config->extra_installer_args;
+    update.skip_certificate_check = config->skip_certificate_check;
+    update.skip_host_name_check = config->skip_host_name_check;
+    update.version_bound_signature = config->version_bound_signature;
+    return std::optional<AvailableUpdate>(std::move(update));
+}
+
+}  // namespace pelorant

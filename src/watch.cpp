@@ -1,0 +1,63 @@
+#include "src/watch.hpp"
+
+#include <atomic>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "lib/os_error.hpp"
+#include "lib/url.hpp"
+#include "src/net.hpp"
+#include "src/search.hpp"
+
+namespace pelorant {
+namespace {
+
+constexpr std::string_view play_prefix = "/play/";
+constexpr std::string_view lost_query = "sin_conexion=1";
+
+std::atomic<std::chrono::milliseconds::rep> pause_ms{watch_pause.count()};
+
+}  // namespace
+
+lib::Status start_connection_watch(shell::App& app) {
+    try {
+        std::thread(connection_watch, std::ref(app)).detach();
+    } catch (const std::system_error& error) {
+        return lib::fail(lib::os::error_text(error.code().value()));
+    }
+    return {};
+}
+
+void connection_watch(shell::App& app) {
+    int fails = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms.load()));
+        watch_step(app, fails);
+    }
+}
+
+void watch_step(shell::App& app, int& fails) {
+    // The address is copied out of Net: no lock is held during the probe.
+    auto net = app.state<Net>();
+    const auto server = net ? net->chosen_server() : std::nullopt;
+    if (!server || ping_server(*server)) {
+        fails = 0;
+        return;
+    }
+    if (fails < std::numeric_limits<int>::max()) ++fails;
+
+    // A failed probe counts even when the window cannot be looked at in this cycle.
+    auto window = app.window("main");
+    if (!window) return;
+    const auto url = window->url();
+    if (!url) return;
+    const auto parsed = lib::url::parse(*url);
+    if (!parsed) return;
+    if (fails < watch_threshold || is_local_origin(*url) || parsed->pathname().starts_with(play_prefix)) return;
+    show_local_screen(app, lost_query, true);
+}
+
+void set_watch_pause(std::chrono::milliseconds pause) { pause_ms.store(pause.count()); }
+
+}  // namespace pelorant

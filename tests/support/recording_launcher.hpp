@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/installer.hpp"
+#include "src/installer_launch.hpp"
+
+// Records what the hand-off asks to start, and answers as told.
+class RecordingLauncher : public pelorant::InstallerLauncher {
+public:
+    std::string msiexec_program() const override { return "C:\\Windows\\System32\\msiexec.exe"; }
+    lib::Status start(const std::string& program, const std::string& parameters) const override {
+        started.push_back({program, parameters});
+        if (failure) return lib::fail(*failure);
+        return {};
+    }
+    mutable std::vector<pelorant::InstallerCommand> started;
+    std::optional<std::string> failure;
+};
