@@ -2,10 +2,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "config/update_settings.hpp"
+#include "lib/url.hpp"
 #include "src/dispatcher.hpp"
 #include "src/main_window.hpp"
 #include "src/net.hpp"
@@ -21,6 +25,25 @@ shell::Plugin updater_plugin(std::shared_ptr<const ClientSetup> client) {
                 app.manage(std::make_shared<UpdaterConfig>(std::move(config).value()));
                 return {};
             }};
+}
+
+// The grants of the client's commands, all for the window "main": the first six from the local screen only, the
+// last four also from any http or https page.
+constexpr std::string_view local_only_commands[] = {"app_version",    "check_update", "find_server",
+                                                    "install_update", "is_shared",    "save_server"};
+constexpr std::string_view any_page_commands[] = {"change_server", "kiosk_active", "quit_app", "toggle_fullscreen"};
+
+bool listed(std::span<const std::string_view> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool granted(const shell::PageCall& call) {
+    if (call.window_label != "main") return false;
+    if (is_local_origin(call.page_url))
+        return listed(local_only_commands, call.command) || listed(any_page_commands, call.command);
+    auto page = lib::url::parse(call.page_url);
+    if (!page || (page->scheme != "http" && page->scheme != "https")) return false;
+    return listed(any_page_commands, call.command);
 }
 
 bool same_key(const std::string& a, const std::string& b) {
@@ -58,6 +81,10 @@ void apply_client_setup(shell::RunConfig& config, const ClientSetup& client) {
 void pass_page_call(shell::App& app, shell::PageCall& call, const std::string& invoke_key) {
     if (!same_key(call.invoke_key, invoke_key)) {
         std::fprintf(stderr, "dropped a page call with a wrong invoke key\n");
+        return;
+    }
+    if (!granted(call)) {
+        call.reply.fail("Command " + call.command + " not allowed by ACL");
         return;
     }
     if (!dispatch_command(app, call)) call.reply.fail("Command " + call.command + " not found");

@@ -18,8 +18,8 @@ shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std:
 // What the shell takes from the built configuration.
 void apply_client_setup(shell::RunConfig& config, const ClientSetup& client);
 
-// Stand-in for the access check until it lands: drops a call with the wrong key and hands every other call
-// to the dispatcher. It checks no grant.
+// Stand-in for the access check until it lands: drops a call with the wrong key, refuses a call that the
+// client's grants do not admit, and hands every other call to the dispatcher.
 void pass_page_call(shell::App& app, shell::PageCall& call, const std::string& invoke_key);
 
 }  // namespace pelorant

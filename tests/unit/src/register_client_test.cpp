@@ -1,7 +1,9 @@
 #include "src/register_client.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -66,25 +68,48 @@ TEST(ApplyClientSetup, HandsTheShellTheIdentifierFilesAndPageScripts) {
     EXPECT_EQ(config.page_scripts, (std::vector<std::string>{"api", "updater"}));
 }
 
-TEST(PassPageCall, DispatchesCallsWithTheRightKeyOnly) {
+TEST(PassPageCall, DispatchesOnlyGrantedCallsWithTheRightKey) {
     fake::App app;
+    // An empty ProgramData folder: no kiosk record.
+    const char* saved = std::getenv("ProgramData");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("ProgramData", app.fake_paths().root().c_str(), 1);
+    const std::string local = "pelorant://pelorant.invalid/index.html";
+    const std::string server = "http://aula.local/clase";
+    using Answer = std::optional<std::pair<bool, std::string>>;
+    const Answer version = std::make_pair(true, R"("0.1.3")");
     struct Case {
         std::string command;
         std::string key;
-        std::optional<std::pair<bool, std::string>> answer;
+        std::string page;
+        std::string window;
+        Answer answer;
         const char* reason;
     } const cases[] = {
-        {"app_version", key, std::make_pair(true, R"("0.1.3")"), "a command of the client"},
-        {"nada", key, std::make_pair(false, R"("Command nada not found")"), "no command of the client"},
-        {"app_version", "0123456789abcdefghiJ", std::nullopt, "one character off: dropped unanswered"},
-        {"app_version", "", std::nullopt, "no key: dropped unanswered"},
+        {"app_version", key, local, "main", version, "a local command from the local screen"},
+        {"kiosk_active", key, server, "main", std::make_pair(true, "false"), "an any-page command from a server"},
+        {"app_version", key, server, "main", std::make_pair(false, R"("Command app_version not allowed by ACL")"),
+         "a local command from a server page"},
+        {"kiosk_active", key, "file:///x.html", "main",
+         std::make_pair(false, R"("Command kiosk_active not allowed by ACL")"), "neither local nor http(s)"},
+        {"app_version", key, local, "otra", std::make_pair(false, R"("Command app_version not allowed by ACL")"),
+         "another window"},
+        {"App_version", key, local, "main", std::make_pair(false, R"("Command App_version not allowed by ACL")"),
+         "a name that differs in case"},
+        {"app_version", "0123456789abcdefghiJ", local, "main", std::nullopt, "one character off: dropped unanswered"},
+        {"app_version", "", local, "main", std::nullopt, "no key: dropped unanswered"},
     };
     for (const auto& c : cases) {
         fake::RecordedReply recorded;
-        shell::PageCall call{c.command, shell::Json::object(), false, c.key, "pelorant://pelorant.invalid/", "main",
-                             "main",    recorded.reply()};
+        shell::PageCall call{c.command, shell::Json::object(), false, c.key, c.page, c.window,
+                             c.window,  recorded.reply()};
         pelorant::pass_page_call(app, call, key);
         EXPECT_EQ(recorded.get(), c.answer) << c.reason;
+    }
+    if (saved) {
+        ::setenv("ProgramData", saved_value.c_str(), 1);
+    } else {
+        ::unsetenv("ProgramData");
     }
 }
 
