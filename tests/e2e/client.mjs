@@ -1,0 +1,102 @@
+// Starts the real client in a harness session, each start with per-user and machine-wide folders of its own,
+// and reads its page through the web view's inspector.
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { buildDir, waitFor } from './harness.mjs';
+import { connectInspector, freePort } from './inspector.mjs';
+
+export const clientProgram = path.join(buildDir, 'pelorant');
+export const localScreen = 'pelorant://pelorant.invalid/index.html';
+export const defaultAddresses = ['http://pelorant', 'http://pelorant.local', 'http://pelorant:8080',
+                                 'http://pelorant.local:8080'];
+
+const run = promisify(execFile);
+let starts = 0;
+
+export async function startClient(session, args = [], { env = {} } = {}) {
+  const dir = path.join(session.dir, `client-${++starts}`);
+  const folder = (name, mode = 0o755) => {
+    const p = path.join(dir, name);
+    fs.mkdirSync(p, { recursive: true, mode });
+    return p;
+  };
+  const inspectorPort = await freePort();
+  const clientEnv = {
+    HOME: folder('home'),
+    XDG_CONFIG_HOME: folder('config'),
+    XDG_DATA_HOME: folder('data'),
+    XDG_CACHE_HOME: folder('cache'),
+    XDG_RUNTIME_DIR: folder('runtime', 0o700),
+    ProgramData: folder('programdata'),
+    WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${inspectorPort}`,
+    ...env,
+  };
+  const program = session.start(clientProgram, args, { env: clientEnv, cwd: clientEnv.HOME });
+  let inspector;
+  const page = async () => {
+    inspector ??= await connectInspector(inspectorPort);
+    return inspector;
+  };
+  const client = {
+    program,
+    env: clientEnv,
+    // The per-user roaming folder, where `save_server` writes servidor.txt.
+    roaming: path.join(clientEnv.XDG_CONFIG_HOME, 'es.pelorant.desktop'),
+    machine: path.join(clientEnv.ProgramData, 'Pelorant'),
+    // Another start of the program with the same folders (the single-instance guard and the kiosk file see it).
+    again(more = [], options = {}) {
+      return session.start(clientProgram, more, { env: { ...clientEnv, ...options.env }, cwd: clientEnv.HOME });
+    },
+    window: (timeout = 60000) => session.waitForWindow({ name: '^Pelorant$', pid: program.pid, timeout }),
+    async evaluate(expression, options) {
+      return (await page()).evaluate(expression, options);
+    },
+    // What the page's own invoke gives: {ok, value}.
+    invoke(command, args = {}) {
+      return client.evaluate(`window.__pelorantShell.core.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})` +
+                             '.then((value) => ({ ok: true, value }), (value) => ({ ok: false, value }))',
+                             { timeout: 30000 });
+    },
+    // Waits until the page's `expression` gives a truthy value, which it returns. Evaluations that fail while
+    // a page is being replaced are tried again.
+    waitForPage(expression, what, timeout = 60000) {
+      return waitFor(() => client.evaluate(expression, { timeout: 5000 }), { timeout, interval: 200, what });
+    },
+    async location() {
+      return client.evaluate('location.href');
+    },
+    waitForLocation(test, what, timeout = 60000) {
+      return waitFor(async () => {
+        const href = await client.location();
+        return test(href) ? href : null;
+      }, { timeout, interval: 200, what });
+    },
+    // A click on the centre of the element that `selector` finds, then `text` typed as keys over whatever it
+    // held (the window covers the screen, so page and screen coordinates agree).
+    async typeInto(selector, text) {
+      const box = await client.waitForPage(`(() => {
+        const element = document.querySelector(${JSON.stringify(selector)});
+        const r = element && !element.closest('[hidden]') ? element.getBoundingClientRect() : null;
+        return r && r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;
+      })()`, `${selector} to show`);
+      const window = await client.window();
+      await session.click(window, box.x, box.y);
+      await client.waitForPage(`document.activeElement === document.querySelector(${JSON.stringify(selector)})`,
+                               `${selector} to take the focus`);
+      await session.key('ctrl+a');
+      await run('xdotool', ['type', '--delay', '20', text], { env: session.env, timeout: 30000 });
+      await client.waitForPage(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)}`,
+                               `${selector} to hold the typed text`);
+    },
+    async stop() {
+      inspector?.close();
+      await program.stop();
+    },
+  };
+  return client;
+}
+
+// The requests of a demo server, as "METHOD /path?query" lines.
+export const requestLines = (server) => server.requests().map((r) => `${r.method} ${r.path}${r.query}`);
