@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lib/file.hpp"
+#include "lib/file_platform.hpp"
 #include "lib/os_error.hpp"
-#include "lib/temporary_sibling.hpp"
 
 namespace lib::fs {
 
@@ -41,9 +41,12 @@ lib::Status write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-// Writes the bytes to a new file and makes them durable; `created` tells whether there is a file to remove.
-lib::Status write_temporary(const std::filesystem::path& temporary, std::string_view bytes, bool& created) {
-    Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+}  // namespace
+
+namespace platform {
+
+lib::Status write_new_file(const std::filesystem::path& path, std::string_view bytes, bool& created) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
     if (file.fd < 0) return fail_errno();
     created = true;
     if (auto written = write_all(file.fd, bytes); !written) return written;
@@ -52,16 +55,14 @@ lib::Status write_temporary(const std::filesystem::path& temporary, std::string_
     return {};
 }
 
-}  // namespace
-
-lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-    auto temporary = temporary_sibling(path);
-    bool created = false;
-    auto written = write_temporary(temporary, bytes, created);
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail_errno();
-    if (!written && created) ::unlink(temporary.c_str());
-    return written;
+lib::Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
+    return {};
 }
+
+void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+}  // namespace platform
 
 lib::Result<std::string> read_file(const std::filesystem::path& path) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "lib/file.hpp"
+#include "lib/file_platform.hpp"
 #include "lib/os_error.hpp"
-#include "lib/temporary_sibling.hpp"
 
 namespace lib::fs {
 
@@ -36,9 +36,12 @@ lib::Status write_all(HANDLE file, std::string_view bytes) {
     return {};
 }
 
-// Writes the bytes to a new file and makes them durable; `created` tells whether there is a file to remove.
-lib::Status write_temporary(const std::filesystem::path& temporary, std::string_view bytes, bool& created) {
-    Handle file{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+}  // namespace
+
+namespace platform {
+
+lib::Status write_new_file(const std::filesystem::path& path, std::string_view bytes, bool& created) {
+    Handle file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) return fail_last_error();
     created = true;
     if (auto written = write_all(file.handle, bytes); !written) return written;
@@ -47,18 +50,16 @@ lib::Status write_temporary(const std::filesystem::path& temporary, std::string_
     return {};
 }
 
-}  // namespace
-
-lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-    auto temporary = temporary_sibling(path);
-    bool created = false;
-    auto written = write_temporary(temporary, bytes, created);
-    if (written && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        written = fail_last_error();
+lib::Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return fail_last_error();
     }
-    if (!written && created) DeleteFileW(temporary.c_str());
-    return written;
+    return {};
 }
+
+void remove_file(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
+
+}  // namespace platform
 
 lib::Result<std::string> read_file(const std::filesystem::path& path) {
     // Reading shuts nobody else out of the file.

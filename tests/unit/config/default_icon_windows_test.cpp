@@ -41,9 +41,25 @@ std::string icon_file_16px() {
     return {};
 }
 
-struct Gdi {
-    HGDIOBJ handle;
-    ~Gdi() { DeleteObject(handle); }
+// An icon made of a 32-bit colour bitmap and a 1-bit mask (rows padded to 16 bits), or of the mask alone, which
+// makes a monochrome icon.
+class TestIcon {
+public:
+    TestIcon(int width, int height, const void* colours, int mask_height, const void* mask) {
+        HBITMAP mask_bitmap = CreateBitmap(width, mask_height, 1, 1, mask);
+        HBITMAP colour_bitmap = colours ? CreateBitmap(width, height, 1, 32, colours) : nullptr;
+        ICONINFO info{TRUE, 0, 0, mask_bitmap, colour_bitmap};
+        handle_ = CreateIconIndirect(&info);
+        DeleteObject(mask_bitmap);
+        if (colour_bitmap) DeleteObject(colour_bitmap);
+    }
+    ~TestIcon() {
+        if (handle_) DestroyIcon(handle_);
+    }
+    HICON get() const { return handle_; }
+
+private:
+    HICON handle_ = nullptr;
 };
 
 TEST(DefaultWindowIcon, IsTheProgramsIconAtTheSystemsLargeIconSize) {
@@ -92,14 +108,10 @@ TEST(DefaultWindowIcon, AModuleWithoutTheIconResourceGivesNone) {
 TEST(IconPixels, TakesAlphaFromTheMaskWhenTheColoursHaveNone) {
     // Blue, green, red and white pixels without alpha; the mask's first row is clear, its second set.
     const std::uint32_t colours[4] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00FFFFFF};
-    const unsigned char mask_rows[2][2] = {{0x00, 0x00}, {0xC0, 0x00}};  // rows padded to 16 bits
-    const Gdi colour{CreateBitmap(2, 2, 1, 32, colours)};
-    const Gdi mask{CreateBitmap(2, 2, 1, 1, mask_rows)};
-    ICONINFO info{TRUE, 0, 0, static_cast<HBITMAP>(mask.handle), static_cast<HBITMAP>(colour.handle)};
-    const HICON icon = CreateIconIndirect(&info);
-    ASSERT_NE(icon, nullptr);
-    const auto image = pelorant::icon_pixels(icon, 2, 2);
-    DestroyIcon(icon);
+    const unsigned char mask[2][2] = {{0x00, 0x00}, {0xC0, 0x00}};
+    const TestIcon icon(2, 2, colours, 2, mask);
+    ASSERT_NE(icon.get(), nullptr);
+    const auto image = pelorant::icon_pixels(icon.get(), 2, 2);
     ASSERT_TRUE(image) << image.error();
     const std::string expected{
         '\x00', '\x00', '\xFF', '\xFF', '\x00', '\xFF', '\x00', '\xFF',  // opaque where the mask is clear
@@ -110,28 +122,20 @@ TEST(IconPixels, TakesAlphaFromTheMaskWhenTheColoursHaveNone) {
 
 TEST(IconPixels, KeepsTheColoursOwnAlpha) {
     const std::uint32_t colours[1] = {0x80102030};
-    const unsigned char mask_rows[1][2] = {{0x80, 0x00}};
-    const Gdi colour{CreateBitmap(1, 1, 1, 32, colours)};
-    const Gdi mask{CreateBitmap(1, 1, 1, 1, mask_rows)};
-    ICONINFO info{TRUE, 0, 0, static_cast<HBITMAP>(mask.handle), static_cast<HBITMAP>(colour.handle)};
-    const HICON icon = CreateIconIndirect(&info);
-    ASSERT_NE(icon, nullptr);
-    const auto image = pelorant::icon_pixels(icon, 1, 1);
-    DestroyIcon(icon);
+    const unsigned char mask[1][2] = {{0x80, 0x00}};
+    const TestIcon icon(1, 1, colours, 1, mask);
+    ASSERT_NE(icon.get(), nullptr);
+    const auto image = pelorant::icon_pixels(icon.get(), 1, 1);
     ASSERT_TRUE(image) << image.error();
     EXPECT_TRUE(image->pixels == std::string("\x10\x20\x30\x80", 4));
 }
 
 TEST(IconPixels, RefusesAMonochromeIcon) {
-    // A monochrome icon's mask holds the AND mask over the XOR mask, and it has no colour bitmap.
-    const unsigned char rows[4][2] = {};
-    const Gdi mask{CreateBitmap(2, 4, 1, 1, rows)};
-    ICONINFO info{TRUE, 0, 0, static_cast<HBITMAP>(mask.handle), nullptr};
-    const HICON icon = CreateIconIndirect(&info);
-    ASSERT_NE(icon, nullptr);
-    const auto image = pelorant::icon_pixels(icon, 2, 2);
-    DestroyIcon(icon);
-    EXPECT_FALSE(image);
+    // A monochrome icon's mask holds the AND mask above the XOR mask.
+    const unsigned char mask[4][2] = {};
+    const TestIcon icon(2, 2, nullptr, 4, mask);
+    ASSERT_NE(icon.get(), nullptr);
+    EXPECT_FALSE(pelorant::icon_pixels(icon.get(), 2, 2));
 }
 
 }  // namespace
