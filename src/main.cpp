@@ -1,9 +1,15 @@
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lib/utf8.hpp"
+#include "shell/page_scripts.hpp"
+#include "shell/run.hpp"
+#include "shell/stored_file_source.hpp"
+#include "src/invoke_key.hpp"
 #include "src/kiosk.hpp"
+#include "src/register_client.hpp"
 #include "src/setup_thread.hpp"
 
 int main(int argc, char** argv) {
@@ -12,10 +18,27 @@ int main(int argc, char** argv) {
     if (auto code = pelorant::handle_kiosk_options(args)) return *code;
     args.clear();
 
-    auto setup = pelorant::run_setup_thread(nullptr);
+    auto key = pelorant::make_invoke_key();
+    if (!key) {
+        std::cerr << "no se pudo iniciar Pelorant: " << key.error() << '\n';
+        return 101;
+    }
+    // The registrations come first; they read the configuration only once the shell runs.
+    auto client = std::make_shared<pelorant::ClientSetup>();
+    shell::RunConfig config = pelorant::register_client(client, *key);
+
+    auto setup = pelorant::run_setup_thread(
+        std::make_unique<shell::StoredFileSource>(shell::embedded_ui_files()),
+        std::vector<std::string>{shell::page_script_api(*key), shell::updater_page_script()});
     if (!setup) {
         std::cerr << setup.error() << '\n';
         return 101;
     }
-    return 0;
+    *client = std::move(setup).value();
+    pelorant::apply_client_setup(config, *client);
+
+    // The run returns only when the shell could not start.
+    auto run = shell::run(std::move(config));
+    std::cerr << "no se pudo iniciar Pelorant: " << run.error() << '\n';
+    return 101;
 }
