@@ -24,8 +24,11 @@ set(pelorant_windows_left_out
   shell/stored_file_source.cpp   # lib/brotli
   src/dispatcher.cpp             # src/kiosk
   src/installer.cpp              # lib/zip
+  src/invoke_key.cpp             # libsodium
   src/kiosk.cpp                  # libsodium
   src/main_window.cpp            # src/watch
+  src/protect.cpp                # src/kiosk
+  src/register_client.cpp        # config/access_check, src/dispatcher, src/main_window
   src/search.cpp                 # lib/http
   src/server_commands.cpp        # src/search
   src/update_commands.cpp        # lib/minisign, src/installer
@@ -48,6 +51,8 @@ set(pelorant_windows_left_out_tests
   tests/unit/src/installer_test.cpp             # src/installer
   tests/unit/src/kiosk_test.cpp                 # src/kiosk
   tests/unit/src/main_window_test.cpp           # src/main_window
+  tests/unit/src/protect_test.cpp               # src/protect
+  tests/unit/src/register_client_test.cpp       # src/register_client
   tests/unit/src/search_test.cpp                # src/search
   tests/unit/src/server_commands_test.cpp       # src/server_commands
   tests/unit/src/setup_thread_test.cpp          # POSIX thread attributes; setup_thread_windows_test.cpp tests Windows
@@ -56,6 +61,7 @@ set(pelorant_windows_left_out_tests
   tests/unit/src/watch_test.cpp                 # src/watch
   tests/support/loopback_server.cpp             # cpp-httplib, whose Debian build is Linux's
   tests/support/minisign_tool.cpp               # the minisign program
+  tests/support/program_data.cpp                # src/kiosk
   tests/support/quiet_watch.cpp                 # src/watch
   tests/support/update_server.cpp               # tests/support/loopback_server
   tests/support/zip_maker.cpp                   # libzip
