@@ -84,8 +84,7 @@ lib::Result<shell::RgbaImage> load_icon_resource(HMODULE module, const SystemMet
     const std::uint32_t height = icon_side(metric(SM_CYICON));
     // The system picks the best-fitting image of the group and scales it to the size asked for.
     const Icon icon{static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(icon_resource_id), IMAGE_ICON,
-                                                  static_cast<int>(width), static_cast<int>(height),
-                                                  LR_DEFAULTCOLOR))};
+                                                  static_cast<int>(width), static_cast<int>(height), LR_DEFAULTCOLOR))};
     if (icon.handle == nullptr) return lib::fail(last_error("LoadImageW"));
     return icon_pixels(icon.handle, width, height);
 }

@@ -63,8 +63,8 @@ void remove_file(const std::filesystem::path& path) { DeleteFileW(path.c_str());
 
 lib::Result<std::string> read_file(const std::filesystem::path& path) {
     // Reading shuts nobody else out of the file.
-    Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+    Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) return lib::fail(lib::os::error_text(static_cast<int>(GetLastError())));
     std::string content;
     char buffer[16384];

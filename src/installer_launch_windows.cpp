@@ -1,7 +1,7 @@
 #include "src/installer_launch_windows.hpp"
 
 #include <windows.h>
-
+// These build on windows.h.
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -23,10 +23,9 @@ public:
     lib::Status start(const std::string& program, const std::string& parameters) const override {
         // ShellExecuteW may hand the start to shell extensions, which need COM on the calling thread.
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        const auto answer = reinterpret_cast<std::intptr_t>(ShellExecuteW(nullptr, L"open",
-                                                                          lib::text::to_wide(program).c_str(),
-                                                                          lib::text::to_wide(parameters).c_str(),
-                                                                          nullptr, SW_SHOWNORMAL));
+        const auto answer = reinterpret_cast<std::intptr_t>(
+            ShellExecuteW(nullptr, L"open", lib::text::to_wide(program).c_str(), lib::text::to_wide(parameters).c_str(),
+                          nullptr, SW_SHOWNORMAL));
         if (SUCCEEDED(com)) CoUninitialize();
         if (answer > 32) return {};
         return lib::fail(shell_execute_failure(answer));

@@ -28,8 +28,8 @@ DWORD WINAPI run_body(void* body) {
 
 lib::Status run_on_setup_thread(std::function<void()> body) {
     // The size is what the thread reserves for its stack, not what it commits at once.
-    HANDLE thread = CreateThread(nullptr, setup_thread_stack_size, run_body, &body,
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, setup_thread_stack_size, run_body, &body, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) {
         return lib::fail("unable to create thread with 8MiB stack: " +
                          lib::os::error_text(static_cast<int>(GetLastError())));

@@ -1,7 +1,7 @@
 #include "shell/win32/paths.hpp"
 
 #include <windows.h>
-
+// These build on windows.h.
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -1,7 +1,7 @@
 #include "shell/win32/process_args.hpp"
 
 #include <windows.h>
-
+// This builds on windows.h.
 #include <shellapi.h>
 
 #include "lib/wide_windows.hpp"

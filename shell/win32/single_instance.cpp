@@ -157,7 +157,7 @@ lib::Status hand_over(const InstanceNames& names, const SecondStart& start, Hand
 }
 
 lib::Result<std::unique_ptr<SingleInstanceGuard>> become_running_client(const std::string& identifier,
-                                                                         std::function<void(SecondStart)> on_start) {
+                                                                        std::function<void(SecondStart)> on_start) {
     const InstanceNames names = instance_names(identifier);
     auto guard = SingleInstanceGuard::acquire(names);
     if (!guard) return guard;

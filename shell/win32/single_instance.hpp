@@ -63,6 +63,6 @@ lib::Status hand_over(const InstanceNames& names, const SecondStart& start, Hand
 // listening) or it hands this start (its arguments and working folder) over and ends with exit code 0, also
 // when the running client's window did not appear in time or the sending failed.
 lib::Result<std::unique_ptr<SingleInstanceGuard>> become_running_client(const std::string& identifier,
-                                                                         std::function<void(SecondStart)> on_start);
+                                                                        std::function<void(SecondStart)> on_start);
 
 }  // namespace shell::win32

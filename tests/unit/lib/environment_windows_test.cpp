@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "lib/environment.hpp"
 
@@ -16,8 +15,8 @@ protected:
 
 TEST_F(EnvironmentVariable, ReadsTheProcessBlockAsUtf8) {
     EXPECT_FALSE(lib::os::environment_variable(name).has_value()) << "unset";
-    ASSERT_TRUE(SetEnvironmentVariableW(wide_name, L"C:\\Datos\\\u00F1and\u00FA"));
-    EXPECT_EQ(lib::os::environment_variable(name), "C:\\Datos\\\xC3\xB1" "and\xC3\xBA");
+    ASSERT_TRUE(SetEnvironmentVariableW(wide_name, L"C:\\Datos\\Mu\u00F1oz"));
+    EXPECT_EQ(lib::os::environment_variable(name), "C:\\Datos\\Mu\xC3\xB1oz");
     ASSERT_TRUE(SetEnvironmentVariableW(wide_name, L""));
     EXPECT_EQ(lib::os::environment_variable(name), "") << "set but empty";
     // Longer than the first buffer the reader tries.

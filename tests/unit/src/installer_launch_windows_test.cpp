@@ -1,12 +1,12 @@
 #include "src/installer_launch_windows.hpp"
 
 #include <windows.h>
-
+// This builds on windows.h.
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <filesystem>
 #include <optional>
-#include <shellapi.h>
 
 #include "lib/os_error.hpp"
 

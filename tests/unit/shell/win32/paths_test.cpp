@@ -1,8 +1,7 @@
 #include "shell/win32/paths.hpp"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace {
 

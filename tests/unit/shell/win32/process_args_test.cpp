@@ -14,7 +14,7 @@ TEST(ArgsFromCommandLine, SplitsAsTheSystemDoesAndReplacesUnpairedSurrogates) {
         {L"p.exe --server=10.0.0.5 --personal", Args{"p.exe", "--server=10.0.0.5", "--personal"}, "plain arguments"},
         {L"\"C:\\Program Files\\p.exe\" \"a b\" \"\"", Args{"C:\\Program Files\\p.exe", "a b", ""},
          "quotes group and an empty argument stays"},
-        {L"p.exe --fijar-clave=\u00F1and\u00FA", Args{"p.exe", "--fijar-clave=\xC3\xB1" "and\xC3\xBA"}, "non-ASCII"},
+        {L"p.exe --fijar-clave=\u00F1", Args{"p.exe", "--fijar-clave=\xC3\xB1"}, "non-ASCII"},
         {L"p.exe \xD83D\xDE00", Args{"p.exe", "\xF0\x9F\x98\x80"}, "a surrogate pair is one character"},
         {L"p.exe a\xD800z \xDC00", Args{"p.exe", "a\xEF\xBF\xBDz", "\xEF\xBF\xBD"}, "unpaired surrogates"},
     };
