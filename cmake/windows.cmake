@@ -26,7 +26,7 @@ set(pelorant_windows_left_out
   src/installer.cpp              # lib/zip
   src/invoke_key.cpp             # libsodium
   src/kiosk.cpp                  # libsodium
-  src/main_window.cpp            # src/watch
+  src/main_window.cpp            # src/watch, src/protect
   src/protect.cpp                # src/kiosk
   src/register_client.cpp        # config/access_check, src/dispatcher, src/main_window
   src/search.cpp                 # lib/http
