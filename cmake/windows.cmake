@@ -1,5 +1,8 @@
 # The Windows build (cmake/mingw-w64-x86_64.cmake): its third-party libraries and what it leaves out.
 
+# windows.h would otherwise define the macros min and max, which break std::min and std::max.
+add_compile_definitions(NOMINMAX)
+
 # nlohmann/json is header-only: the build machine's copy serves, seen through a folder of its own so that the
 # rest of the build machine's headers stay out of the Windows compiler's way.
 find_path(pelorant_nlohmann_include nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)

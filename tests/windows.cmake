@@ -8,8 +8,15 @@ foreach(left_out ${pelorant_windows_left_out_tests})
 endforeach()
 
 # Debian ships GoogleTest as source; it is built here with the Windows compiler.
+set(googletest_source /usr/src/googletest)
+if(NOT EXISTS ${googletest_source}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's source is missing (Debian package googletest); scripts/setup installs it")
+endif()
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "wine64 is missing (Debian package wine64); scripts/setup installs it")
+endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
