@@ -2,14 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "lib/file.hpp"
+#include "lib/file_platform.hpp"
 #include "lib/os_error.hpp"
-#include "lib/process_id.hpp"
 
 namespace lib::fs {
 
@@ -42,17 +41,12 @@ lib::Status write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-// A name that no other writer in this or another process picks at the same moment.
-std::filesystem::path temporary_path(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    auto name = "." + path.filename().string() + "." + std::to_string(lib::os::process_id()) + "." +
-                std::to_string(counter++) + ".tmp";
-    return path.parent_path() / name;
-}
+}  // namespace
 
-// Writes the bytes to a new file and makes them durable; `created` tells whether there is a file to remove.
-lib::Status write_temporary(const std::filesystem::path& temporary, std::string_view bytes, bool& created) {
-    Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+namespace platform {
+
+lib::Status write_new_file(const std::filesystem::path& path, std::string_view bytes, bool& created) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
     if (file.fd < 0) return fail_errno();
     created = true;
     if (auto written = write_all(file.fd, bytes); !written) return written;
@@ -61,16 +55,14 @@ lib::Status write_temporary(const std::filesystem::path& temporary, std::string_
     return {};
 }
 
-}  // namespace
-
-lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-    auto temporary = temporary_path(path);
-    bool created = false;
-    auto written = write_temporary(temporary, bytes, created);
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) written = fail_errno();
-    if (!written && created) ::unlink(temporary.c_str());
-    return written;
+lib::Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
+    return {};
 }
+
+void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+}  // namespace platform
 
 lib::Result<std::string> read_file(const std::filesystem::path& path) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};

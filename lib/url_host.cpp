@@ -1,11 +1,10 @@
 #include "lib/url_host.hpp"
 
-#include <idn2.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+
+#include "lib/url_idna.hpp"
 
 namespace lib::url::detail {
 namespace {
@@ -273,50 +272,14 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
     return out;
 }
 
-struct IdnFree {
-    void operator()(char* p) const { idn2_free(p); }
-};
-using IdnString = std::unique_ptr<char, IdnFree>;
-
-bool has_deviation_character(std::string_view label) {
-    // U+00DF, U+03C2, U+200C and U+200D are the only code points whose mapping differs between transitional
-    // and non-transitional processing.
-    for (std::string_view seq : {"\xC3\x9F", "\xCF\x82", "\xE2\x80\x8C", "\xE2\x80\x8D"}) {
-        if (label.find(seq) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
-int to_ascii(const std::string& label, int flags, IdnString& out) {
-    char* raw = nullptr;
-    const int rc = idn2_to_ascii_8z(label.c_str(), &raw, flags);
-    out.reset(raw);
-    return rc;
-}
-
-// UTS #46 ToASCII of one label holding non-ASCII code points, non-transitional.
-std::optional<std::string> label_to_ascii(const std::string& label) {
-    IdnString out;
-    int rc = to_ascii(label, IDN2_NONTRANSITIONAL, out);
-    // libidn2's non-transitional mode adds the IDNA2008 repertoire check on top of UTS #46, which refuses
-    // symbols that UTS #46 allows. Its transitional mode applies the UTS #46 table alone, and gives the same
-    // result wherever no deviation character occurs.
-    if (rc == IDN2_DISALLOWED && !has_deviation_character(label)) rc = to_ascii(label, IDN2_TRANSITIONAL, out);
-    if (rc != IDN2_OK || !out) return std::nullopt;
-    return std::string(out.get());
-}
-
 // An ASCII "xn--" label must decode to a label that encodes back to itself.
 bool is_valid_alabel(std::string_view label) {
-    char* raw = nullptr;
-    const int rc = idn2_to_unicode_8z8z(std::string(label).c_str(), &raw, 0);
-    IdnString decoded(raw);
-    if (rc != IDN2_OK || !decoded) return false;
-    const std::string unicode(decoded.get());
+    const auto unicode = label_to_unicode(label);
+    if (!unicode) return false;
     bool ascii = true;
-    for (char c : unicode) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (unicode.empty() || ascii) return false;
-    const auto again = label_to_ascii(unicode);
+    for (char c : *unicode) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (unicode->empty() || ascii) return false;
+    const auto again = label_to_ascii(*unicode);
     return again && *again == label;
 }
 
@@ -335,8 +298,8 @@ std::size_t separator_length(std::string_view s, std::size_t i) {
     return 0;
 }
 
-// Appends one label in its ASCII form. ASCII labels are only lowercased; libidn2 sees a label only when it
-// holds non-ASCII code points or claims to be Punycode.
+// Appends one label in its ASCII form. ASCII labels are only lowercased; the IDNA step sees a label only when
+// it holds non-ASCII code points or claims to be Punycode.
 bool append_label(std::string& out, std::string_view label) {
     bool ascii = true;
     for (unsigned char c : label) ascii = ascii && c < 0x80;
@@ -355,7 +318,7 @@ bool append_label(std::string& out, std::string_view label) {
 // Domain to ASCII with beStrict false.
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
     // ASCII code points come out of the mapping unchanged but for case, so a forbidden one fails at once; this
-    // also keeps NUL bytes away from libidn2's C strings.
+    // also keeps NUL bytes away from the IDNA step's C strings.
     bool ascii = true;
     for (unsigned char c : domain) {
         if (is_forbidden_domain(c)) return std::nullopt;

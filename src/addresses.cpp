@@ -1,8 +1,8 @@
 #include "src/addresses.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "lib/environment.hpp"
 #include "lib/file.hpp"
 #include "lib/utf8.hpp"
 #include "lib/whitespace.hpp"
@@ -14,9 +14,9 @@ constexpr std::string_view server_option = "--server=";
 
 // ProgramData/Pelorant/servidor.txt, when ProgramData is set to valid text.
 std::optional<std::filesystem::path> machine_server_file() {
-    const char* program_data = std::getenv("ProgramData");
-    if (program_data == nullptr || !lib::text::is_valid_utf8(program_data)) return std::nullopt;
-    return std::filesystem::path(program_data) / "Pelorant" / server_file_name;
+    const auto program_data = lib::os::environment_variable("ProgramData");
+    if (!program_data) return std::nullopt;
+    return std::filesystem::path(*program_data) / "Pelorant" / server_file_name;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ CommandResult save_server(shell::App& app, std::string address);
 CommandResult check_update(shell::App& app);
 CommandResult install_update(shell::App& app);
 CommandResult quit_app(shell::App& app, std::optional<std::string> password);
-CommandResult toggle_fullscreen(shell::Window& window, std::optional<std::string> password);
+CommandResult toggle_fullscreen(shell::App& app, shell::Window& window, std::optional<std::string> password);
 CommandResult change_server(shell::App& app, std::optional<std::string> password);
 
 }  // namespace pelorant

@@ -122,7 +122,7 @@ CommandResult run_toggle_fullscreen(shell::App& app, const PageCall& call) {
     if (!window) return lib::fail(std::move(window).error());
     auto password = optional_text(call, "password");
     if (!password) return lib::fail(std::move(password).error());
-    return toggle_fullscreen(**window, std::move(*password));
+    return toggle_fullscreen(app, **window, std::move(*password));
 }
 
 CommandResult run_change_server(shell::App& app, const PageCall& call) {

@@ -91,11 +91,6 @@ lib::Result<InstallerKind> installer_kind(std::string_view bytes) {
     return lib::fail("invalid updater binary format");
 }
 
-std::string msiexec_program(const char* system_root, char separator) {
-    if (!system_root || !lib::text::is_valid_utf8(system_root)) return "msiexec.exe";
-    return std::string(system_root) + separator + "System32" + separator + "msiexec.exe";
-}
-
 std::string escape_launch_argument(std::string_view argument) {
     if (argument.empty()) return "\"\"\"\"";
     if (argument.find_first_of(" \"") == std::string_view::npos) return std::string(argument);

@@ -18,10 +18,6 @@ enum class InstallerKind { Zip, Nsis, Msi };
 // The kind of a downloaded installer, told from its first bytes alone.
 lib::Result<InstallerKind> installer_kind(std::string_view bytes);
 
-// Windows Installer's program: `system_root` (SYSTEMROOT's value, or null when it is unset or no valid text)
-// joined with System32 and msiexec.exe by the platform's separator.
-std::string msiexec_program(const char* system_root, char separator);
-
 // One launch argument as Windows Installer reads it inside "LAUNCHAPPARGS=".
 std::string escape_launch_argument(std::string_view argument);
 

@@ -16,6 +16,10 @@ public:
     virtual lib::Status start(const std::string& program, const std::string& parameters) const = 0;
 };
 
+// Windows Installer's program: `system_root` (SYSTEMROOT's value, or null when it is unset or no valid text)
+// joined with System32 and msiexec.exe by the platform's separator.
+std::string msiexec_program(const char* system_root, char separator);
+
 // The launcher of the platform this program was built for.
 const InstallerLauncher& platform_installer_launcher();
 

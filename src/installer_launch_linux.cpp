@@ -6,7 +6,6 @@
 
 #include "lib/os_error.hpp"
 #include "lib/windows_command_line.hpp"
-#include "src/installer.hpp"
 #include "src/installer_launch.hpp"
 
 extern char** environ;

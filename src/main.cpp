@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/utf8.hpp"
 #include "shell/page_scripts.hpp"
+#include "shell/process_args.hpp"
 #include "shell/run.hpp"
 #include "shell/stored_file_source.hpp"
 #include "src/invoke_key.hpp"
@@ -12,9 +12,9 @@
 #include "src/register_client.hpp"
 #include "src/setup_thread.hpp"
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(lib::text::to_valid_utf8(argv[i]));
+int main() {
+    // The system's own arguments (UTF-16 on Windows), read as everywhere else in the client.
+    std::vector<std::string> args = shell::process_args();
     if (auto code = pelorant::handle_kiosk_options(args)) return *code;
     args.clear();
 

@@ -9,6 +9,7 @@
 //   GET  /__control/reports       every report the pages posted to /report
 //   POST /__control/config        merges a JSON object into the configuration (see `defaults`)
 //   POST /__control/reset         forgets the recorded requests and reports
+//   POST /__control/release       answers the held requests and holds no more (see `hold`)
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
 
@@ -25,6 +26,9 @@ const defaults = {
   files: {},
   // Extra HTML pages, path -> text.
   pages: {},
+  // Paths whose requests are recorded at once but answered only on release, so that a test can look at the
+  // client while it waits.
+  hold: [],
 };
 
 const startPage = `<!doctype html>
@@ -62,6 +66,7 @@ export async function startDemoServer(options = {}) {
   const requests = [];
   const reports = [];
   const waiting = new Set();
+  const held = [];
 
   function send(res, status, type, body) {
     res.writeHead(status, { 'content-type': type, 'cache-control': 'no-store' });
@@ -78,6 +83,7 @@ export async function startDemoServer(options = {}) {
       if (url.pathname.startsWith('/__control/')) return control(url, req, res, body);
       requests.push({ method: req.method, path: url.pathname, query: url.search, headers: req.headers, body });
       for (const wake of waiting) wake();
+      if (config.hold.includes(url.pathname)) return held.push(() => serve(url, req, res, body));
       serve(url, req, res, body);
     });
   });
@@ -92,6 +98,10 @@ export async function startDemoServer(options = {}) {
         return json(res, 400, { error: 'not JSON' });
       }
       return json(res, 200, config);
+    }
+    if (url.pathname === '/__control/release' && req.method === 'POST') {
+      release();
+      return json(res, 200, {});
     }
     if (url.pathname === '/__control/reset' && req.method === 'POST') {
       requests.length = 0;
@@ -132,6 +142,11 @@ export async function startDemoServer(options = {}) {
     send(res, 404, 'text/plain; charset=utf-8', 'Not Found');
   }
 
+  function release() {
+    config.hold = [];
+    for (const answer of held.splice(0)) answer();
+  }
+
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(options.port || 0, '127.0.0.1', resolve);
@@ -143,6 +158,7 @@ export async function startDemoServer(options = {}) {
     config,
     requests: () => requests.slice(),
     reports: () => reports.slice(),
+    release,
     // Resolves with the first value of `test()` that is truthy, checked at every request; fails after `timeout`.
     waitFor(test, timeout = 30000, what = 'the demo server condition') {
       return new Promise((resolve, reject) => {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "shell/app.hpp"
-#include "shell/linux_paths.hpp"
+#include "shell/linux/paths.hpp"
+#include "shell/linux/single_instance.hpp"
 #include "shell/run.hpp"
-#include "shell/single_instance.hpp"
 #include "shell/task_pool.hpp"
 
 namespace shell::gtk {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <future>
-#include <memory>
 #include <type_traits>
 #include <utility>
+
+#include "shell/tasks.hpp"
 
 namespace shell::gtk {
 
@@ -18,19 +18,8 @@ void post(std::function<void()> work);
 // Runs work on the loop and waits for its result; runs it at once when called on the loop.
 template <class F>
 auto on_loop(F work) -> std::invoke_result_t<F> {
-    using T = std::invoke_result_t<F>;
     if (on_loop_thread()) return work();
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    post([promise, work = std::move(work)]() mutable {
-        if constexpr (std::is_void_v<T>) {
-            work();
-            promise->set_value();
-        } else {
-            promise->set_value(work());
-        }
-    });
-    return future.get();
+    return post_and_wait([](std::function<void()> job) { post(std::move(job)); }, std::move(work));
 }
 
 }  // namespace shell::gtk

@@ -13,7 +13,7 @@ TEST(Z85Encode, WritesFiveCharactersForEveryFourBytes) {
         const char* text;
         const char* reason;
     } const cases[] = {
-        {{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B}, "HelloWorld", "the test vector of the Z85 specification"},
+        {{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B}, "HelloWorld", "the reference test vector of Z85"},
         {{}, "", "nothing"},
         {{0, 0, 0, 0}, "00000", "lowest group"},
         {{0xFF, 0xFF, 0xFF, 0xFF}, "%nSc0", "highest group"},

@@ -1,4 +1,4 @@
-#include "shell/linux_paths.hpp"
+#include "shell/linux/paths.hpp"
 
 #include <cstdlib>
 

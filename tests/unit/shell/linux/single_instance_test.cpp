@@ -1,4 +1,4 @@
-#include "shell/single_instance.hpp"
+#include "shell/linux/single_instance.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -69,13 +69,6 @@ TEST_F(SingleInstance, HandOverGivesUpWhenNobodyListens) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(shell::hand_over(names_, {{"/bin/p"}, "/"}, std::chrono::milliseconds(200)).ok());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-}
-
-TEST(DecodeSecondStart, RefusesMalformedMessages) {
-    for (const char* message : {"", "[]", R"({"args":"x","cwd":"/"})", R"({"args":[1],"cwd":"/"})", R"({"args":[]})"}) {
-        EXPECT_FALSE(shell::decode_second_start(message).ok()) << message;
-    }
-    EXPECT_TRUE(shell::decode_second_start(shell::encode_second_start({{"a"}, "/"})).ok());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/process_args.hpp"
+#include "shell/linux/process_args.hpp"
 
 #include <fstream>
 #include <iterator>

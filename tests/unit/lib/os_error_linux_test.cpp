@@ -1,8 +1,8 @@
-#include "lib/os_error.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "lib/os_error.hpp"
 
 namespace {
 

@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "lib/result.hpp"
+#include "shell/second_start.hpp"
 
 namespace shell {
-
-// What a second start hands to the running client.
-struct SecondStart {
-    std::vector<std::string> args;
-    std::string cwd;
-};
 
 struct InstanceNames {
     std::filesystem::path lock_file;
@@ -28,9 +23,6 @@ struct InstanceNames {
 // id in the names (the temporary folder is shared between users).
 InstanceNames instance_names(const std::string& identifier, const std::optional<std::string>& runtime_dir,
                              const std::filesystem::path& temp_dir, unsigned user_id);
-
-std::string encode_second_start(const SecondStart& start);
-lib::Result<SecondStart> decode_second_start(std::string_view message);
 
 // Holds the lock that makes this process the running client, and listens for second starts.
 class SingleInstanceGuard {

@@ -1,4 +1,4 @@
-#include "shell/single_instance.hpp"
+#include "shell/linux/single_instance.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,13 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 namespace shell {
 
 namespace {
-
-constexpr std::size_t max_message = 1 << 20;
 
 std::string os_text(const char* what) {
     const int code = errno;
@@ -51,27 +48,6 @@ InstanceNames instance_names(const std::string& identifier, const std::optional<
     }
     const std::string stem = identifier + "-" + std::to_string(user_id);
     return {temp_dir / (stem + ".lock"), temp_dir / (stem + ".sock")};
-}
-
-std::string encode_second_start(const SecondStart& start) {
-    nlohmann::json message{{"args", start.args}, {"cwd", start.cwd}};
-    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-lib::Result<SecondStart> decode_second_start(std::string_view message) {
-    const auto json = nlohmann::json::parse(message, nullptr, false);
-    if (!json.is_object()) return lib::fail("second start: not a JSON object");
-    const auto args = json.find("args");
-    const auto cwd = json.find("cwd");
-    if (args == json.end() || !args->is_array()) return lib::fail("second start: no argument list");
-    if (cwd == json.end() || !cwd->is_string()) return lib::fail("second start: no working folder");
-    SecondStart start;
-    for (const auto& arg : *args) {
-        if (!arg.is_string()) return lib::fail("second start: an argument is not text");
-        start.args.push_back(arg.get<std::string>());
-    }
-    start.cwd = cwd->get<std::string>();
-    return start;
 }
 
 SingleInstanceGuard::SingleInstanceGuard(InstanceNames names, int lock_fd, int listen_fd)
@@ -137,7 +113,7 @@ void SingleInstanceGuard::accept_loop(std::function<void(SecondStart)> on_start)
         std::string message;
         char buffer[4096];
         bool complete = false;
-        while (same_user && message.size() <= max_message) {
+        while (same_user && message.size() <= second_start_max_size) {
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
             if (got < 0 && errno == EINTR) continue;
             if (got == 0) complete = true;
@@ -145,7 +121,7 @@ void SingleInstanceGuard::accept_loop(std::function<void(SecondStart)> on_start)
             message.append(buffer, static_cast<std::size_t>(got));
         }
         ::close(fd);
-        if (!complete || message.size() > max_message) continue;
+        if (!complete || message.size() > second_start_max_size) continue;
         auto start = decode_second_start(message);
         if (start) on_start(std::move(*start));
     }

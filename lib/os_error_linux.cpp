@@ -1,6 +1,6 @@
-#include "lib/os_error.hpp"
-
 #include <system_error>
+
+#include "lib/os_error.hpp"
 
 namespace lib::os {
 

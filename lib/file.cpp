@@ -1,0 +1,32 @@
+#include "lib/file.hpp"
+
+#include <atomic>
+#include <string>
+
+#include "lib/file_platform.hpp"
+#include "lib/process_id.hpp"
+
+namespace lib::fs {
+
+namespace {
+
+// A name that no other writer in this or another process picks at the same moment.
+std::filesystem::path temporary_path(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    auto name = "." + path.filename().string() + "." + std::to_string(lib::os::process_id()) + "." +
+                std::to_string(counter++) + ".tmp";
+    return path.parent_path() / name;
+}
+
+}  // namespace
+
+lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+    auto temporary = temporary_path(path);
+    bool created = false;
+    auto written = platform::write_new_file(temporary, bytes, created);
+    if (written) written = platform::replace_file(temporary, path);
+    if (!written && created) platform::remove_file(temporary);
+    return written;
+}
+
+}  // namespace lib::fs

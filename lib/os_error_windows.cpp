@@ -1,0 +1,23 @@
+#include <windows.h>
+
+#include "lib/os_error.hpp"
+#include "lib/wide_windows.hpp"
+
+namespace lib::os {
+
+std::string error_text(int code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message = length > 0 ? std::wstring(buffer, length) : std::wstring();
+    if (buffer != nullptr) LocalFree(buffer);
+    // The system's messages end in a line break.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    std::string text = message.empty() ? "Unknown error " + std::to_string(code) : lib::text::from_wide(message);
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace lib::os

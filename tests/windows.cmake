@@ -1,0 +1,56 @@
+# The unit tests of the Windows build: the same test files as on Linux, without those of Linux's own pieces
+# and of the sources the Windows build leaves out (cmake/windows.cmake), plus the tests of the Windows pieces.
+# They run under Wine, in a Wine prefix of their own inside the build folder.
+list(FILTER unit_test_sources EXCLUDE REGEX "${linux_only_tests}")
+foreach(left_out ${pelorant_windows_left_out_tests})
+  list(REMOVE_ITEM unit_test_sources ${PROJECT_SOURCE_DIR}/${left_out})
+  list(REMOVE_ITEM support_sources ${PROJECT_SOURCE_DIR}/${left_out})
+endforeach()
+
+# Debian ships GoogleTest as source; it is built here with the Windows compiler.
+set(googletest_source /usr/src/googletest)
+if(NOT EXISTS ${googletest_source}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest's source is missing (Debian package googletest); scripts/setup installs it")
+endif()
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "wine64 is missing (Debian package wine64); scripts/setup installs it")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+add_executable(unit_tests ${unit_test_sources} ${support_sources})
+target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
+# The program's own resources, so that the icon loader finds its icon in the test program as in the client.
+target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
+  pelorant_lib pelorant_test_key gmock gtest_main user32 gdi32 shell32)
+target_compile_definitions(unit_tests PRIVATE
+  PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  PELORANT_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+
+# The second start of the single-instance tests runs as a process of its own, beside unit_tests.exe.
+add_executable(second_start support/win32/second_start_main.cpp)
+target_link_libraries(second_start PRIVATE pelorant_shell)
+add_dependencies(unit_tests second_start)
+
+find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
+set(wine_environment
+  WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEARCH=win64 WINEDEBUG=-all
+  # No display, and no offer to install Wine's .NET and browser engine, which the tests do not use.
+  DISPLAY= "WINEDLLOVERRIDES=mscoree=;mshtml=")
+# The first run of a prefix sets it up, which takes a while; it happens once, before the tests. Afterwards the
+# Wine server is waited for, so that nothing of the run is left running.
+add_test(NAME windows.prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+list(JOIN pelorant_windows_left_out_cases ":" left_out_cases)
+add_test(NAME windows.unit_tests COMMAND unit_tests --gtest_filter=-${left_out_cases})
+add_test(NAME windows.server_stop COMMAND ${PELORANT_WINESERVER} --wait)
+set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 600)
+set_tests_properties(windows.unit_tests PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+set_tests_properties(windows.server_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
+set_tests_properties(windows.prefix windows.unit_tests windows.server_stop PROPERTIES
+  LABELS windows ENVIRONMENT "${wine_environment}")
+
+# The resource checks read the built program file on the build machine (icoutils).
+find_program(PELORANT_PYTHON3 python3 REQUIRED)
+add_test(NAME windows.resources COMMAND ${PELORANT_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_windows_resources.py
+  $<TARGET_FILE:unit_tests>)
+set_tests_properties(windows.resources PROPERTIES LABELS windows)
