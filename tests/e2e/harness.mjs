@@ -158,7 +158,9 @@ export async function startSession({ screen = '1280x800x24', server = {}, window
     },
     // The first visible window whose name matches, waiting for it to appear.
     async waitForWindow({ name = '.', pid, timeout = 60000 } = {}) {
-      const args = ['search', '--sync', '--onlyvisible'];
+      // xdotool matches any one condition unless told to require all: without --all a window of another
+      // program with the same name would do.
+      const args = ['search', '--sync', '--onlyvisible', '--all'];
       if (pid) args.push('--pid', String(pid));
       args.push('--name', name);
       const { stdout } = await run('xdotool', args, { env: session.env, timeout });
