@@ -36,7 +36,7 @@ export async function startClient(session, args = [], { env = {} } = {}) {
   const program = session.start(clientProgram, args, { env: clientEnv, cwd: clientEnv.HOME });
   let inspector;
   const page = async () => {
-    inspector ??= await connectInspector(inspectorPort);
+    inspector ??= await connectInspector(inspectorPort, { output: () => program.stderr });
     return inspector;
   };
   const client = {

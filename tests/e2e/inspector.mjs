@@ -5,16 +5,22 @@ import net from 'node:net';
 import crypto from 'node:crypto';
 import { waitFor } from './harness.mjs';
 
-// A port on 127.0.0.1 that nothing listens on at this moment.
+// A port on 127.0.0.1 that nothing listens on at this moment, below Linux's range of ephemeral ports
+// (32768 and up), so that no outgoing connection takes it before the program that is told of it binds it.
 export async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
-  });
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
+  for (let attempt = 0; attempt < 100; attempt++) {
+    const port = 20000 + Math.floor(Math.random() * 12000);
+    const server = net.createServer();
+    const bound = await new Promise((resolve) => {
+      server.once('error', () => resolve(false));
+      server.listen(port, '127.0.0.1', () => resolve(true));
+    });
+    if (bound) {
+      await new Promise((resolve) => server.close(resolve));
+      return port;
+    }
+  }
+  throw new Error('no free port on 127.0.0.1');
 }
 
 // A WebSocket client for text messages (RFC 6455): masked frames out, continuation and control frames in.
@@ -95,11 +101,16 @@ async function openSocket(port, path, onText) {
 
 // The inspector of the one web view of a client started with WEBKIT_INSPECTOR_HTTP_SERVER=127.0.0.1:port.
 // The page target changes when the web view swaps its web process; evaluations go to the committed one.
-export async function connectInspector(port, { timeout = 60000 } = {}) {
+// `output()` gives the program's standard error, which tells why an inspector did not start.
+export async function connectInspector(port, { timeout = 60000, output = () => '' } = {}) {
   const path = await waitFor(async () => {
+    const failed = output().match(/.*Failed to start remote inspector server.*/);
+    if (failed) throw new Error(failed[0]);
     const listing = await (await fetch(`http://127.0.0.1:${port}/`)).text();
     return listing.match(/\/socket\/\d+\/\d+\/WebPage/)?.[0];
-  }, { timeout, what: 'the inspector to list the web view' });
+  }, { timeout, what: 'the inspector to list the web view' }).catch((error) => {
+    throw new Error(`${error.message}\nstandard error of the program:\n${output()}`);
+  });
 
   let nextId = 1;
   const pending = new Map();
