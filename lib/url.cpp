@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "lib/ascii_case.hpp"
 #include "lib/url_host.hpp"
 
 namespace lib::url {
@@ -10,29 +11,22 @@ namespace {
 
 using detail::append_encoded;
 using detail::EncodeSet;
+using lib::text::equals_ignoring_ascii_case;
+using lib::text::to_ascii_lower;
 
 constexpr int eof = -1;
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot(std::string_view s) {
-    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-           equals_ignoring_case(s, "%2e%2e");
+    return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
+           equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 bool is_windows_drive_letter(std::string_view s) {
@@ -126,7 +120,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
         switch (state) {
             case State::SchemeStart:
                 if (is_alpha(c)) {
-                    buffer.push_back(lower(c));
+                    buffer.push_back(to_ascii_lower(static_cast<char>(c)));
                     state = State::Scheme;
                 } else if (!override) {
                     state = State::NoScheme;
@@ -138,7 +132,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
 
             case State::Scheme:
                 if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                    buffer.push_back(lower(c));
+                    buffer.push_back(to_ascii_lower(static_cast<char>(c)));
                 } else if (c == ':') {
                     if (override) {
                         const bool buffer_special = is_special_scheme(buffer);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib/ascii_case.hpp"
 #include "lib/url_pattern_parser.hpp"
 
 namespace lib::url_pattern {
@@ -15,14 +16,6 @@ const Options default_options{"", ""};
 const Options hostname_options{".", ""};
 const Options pathname_options{"/", "/"};
 
-std::string ascii_lowercase(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 lib::Failure<std::string> invalid(const char* what, std::string_view value) {
     return lib::fail(std::string("invalid ") + what + " \"" + std::string(value) + "\"");
 }
@@ -33,7 +26,7 @@ lib::Result<std::string> canonicalize_protocol(std::string_view value) {
     if (value.empty()) return std::string();
     lib::Result<lib::url::Url> url = lib::url::parse(std::string(value) + "://dummy.invalid/");
     // The URL parser would also accept "a:b" as the scheme "a" with a path; such a text is no protocol.
-    std::string expected = ascii_lowercase(value);
+    std::string expected = lib::text::to_ascii_lowercase(value);
     std::erase_if(expected, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
     if (!url || url->scheme != expected) return invalid("protocol", value);
     return url->scheme;
@@ -70,7 +63,7 @@ lib::Result<std::string> canonicalize_ipv6_hostname(std::string_view value) {
     for (const char c : value) {
         const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!hex && c != '[' && c != ']' && c != ':') return invalid("IPv6 hostname", value);
-        result += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        result += lib::text::to_ascii_lower(c);
     }
     return result;
 }

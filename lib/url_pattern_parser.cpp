@@ -3,41 +3,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "lib/utf8.hpp"
+
 namespace lib::url_pattern {
 
 namespace {
 
 // The code point at byte `index` of valid UTF-8 and its length in bytes.
-std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t index) {
-    const auto b0 = static_cast<unsigned char>(text[index]);
-    if (b0 < 0x80) return {b0, 1};
-    const std::size_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-    char32_t cp = b0 & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[index + k]) & 0x3F);
-    return {cp, length};
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        if (b0 >= 0x80) {
-            if (b0 < 0xC2 || b0 > 0xF4) return false;
-            length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : 2;
-            if (i + length > text.size()) return false;
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-            }
-            const char32_t cp = code_point_at(text, i).first;
-            if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
+lib::text::CodePoint code_point_at(std::string_view text, std::size_t index) {
+    return *lib::text::decode_first(text.substr(index));
 }
 
 class Tokenizer {
@@ -45,7 +19,7 @@ public:
     Tokenizer(std::string_view input, TokenizePolicy policy) : input_(input), policy_(policy) {}
 
     lib::Result<std::vector<Token>> run() {
-        if (!is_valid_utf8(input_)) return lib::fail("pattern is not valid UTF-8");
+        if (!lib::text::is_valid_utf8(input_)) return lib::fail("pattern is not valid UTF-8");
         while (index_ < input_.size()) {
             seek_and_get_next_code_point(index_);
             if (!step()) return lib::fail(error_);
@@ -56,9 +30,9 @@ public:
 
 private:
     void get_next_code_point() {
-        const auto [cp, length] = code_point_at(input_, next_index_);
-        code_point_ = cp;
-        next_index_ += length;
+        const lib::text::CodePoint point = code_point_at(input_, next_index_);
+        code_point_ = point.value;
+        next_index_ += point.length;
     }
     void seek_and_get_next_code_point(std::size_t index) {
         next_index_ = index;
@@ -381,7 +355,8 @@ private:
 };
 
 bool starts_with_name_code_point(std::string_view text) {
-    return !text.empty() && is_valid_name_code_point(code_point_at(text, 0).first, false);
+    const std::optional<lib::text::CodePoint> first = lib::text::decode_first(text);
+    return first && is_valid_name_code_point(first->value, false);
 }
 
 }  // namespace
