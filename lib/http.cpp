@@ -3,8 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
+
+#include "lib/ascii_case.hpp"
 
 namespace lib::http {
 namespace {
@@ -107,14 +108,6 @@ Error classify(CURLcode code, const Transfer& transfer, const char* detail) {
         default:
             return make_error(Error::Kind::Other, std::move(message));
     }
-}
-
-bool has_header(const Headers& headers, std::string_view name) {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& header) {
-        return std::equal(header.first.begin(), header.first.end(), name.begin(), name.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    });
 }
 
 std::string default_user_agent() {
@@ -234,6 +227,11 @@ Result<Response, Error> get(const Request& request) {
     if (code != CURLE_OK) return lib::fail(classify(code, transfer, detail));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);
+}
+
+bool has_header(const Headers& headers, std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return lib::text::equals_ignoring_ascii_case(header.first, name); });
 }
 
 std::string_view reason_phrase(long status) {

@@ -46,6 +46,9 @@ struct Error {
 
 Result<Response, Error> get(const Request& request);
 
+// True when a header of that name is among them; header names are ASCII and compared without letter case.
+bool has_header(const Headers& headers, std::string_view name);
+
 // The standard reason phrase of a status code, or "" for a code without one.
 std::string_view reason_phrase(long status);
 

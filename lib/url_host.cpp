@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "lib/ascii_case.hpp"
 #include "lib/url_idna.hpp"
 
 namespace lib::url::detail {
@@ -42,7 +43,7 @@ bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= '
 
 int hex_value(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using lib::text::to_ascii_lower;
 
 constexpr unsigned char forbidden_host = 1;
 constexpr unsigned char forbidden_domain = 2;
@@ -284,7 +285,7 @@ bool is_valid_alabel(std::string_view label) {
 }
 
 bool starts_with_xn(std::string_view label) {
-    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+    return label.size() >= 4 && to_ascii_lower(label[0]) == 'x' && to_ascii_lower(label[1]) == 'n' && label[2] == '-' &&
            label[3] == '-';
 }
 
@@ -310,7 +311,7 @@ bool append_label(std::string& out, std::string_view label) {
         return true;
     }
     const std::size_t from = out.size();
-    for (char c : label) out.push_back(ascii_lower(c));
+    for (char c : label) out.push_back(to_ascii_lower(c));
     const std::string_view lowered = std::string_view(out).substr(from);
     return !starts_with_xn(lowered) || is_valid_alabel(lowered);
 }

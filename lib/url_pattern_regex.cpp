@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "lib/utf8.hpp"
 
 namespace lib::url_pattern {
 
@@ -133,20 +136,9 @@ private:
         if (cp >= 0xD800 && cp <= 0xDFFF) return add_set(ByteSet{});
         Node concat;
         concat.kind = Node::Kind::Concat;
-        unsigned char bytes[4];
-        std::size_t length = 0;
-        if (cp < 0x800) {
-            bytes[length++] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            bytes[length++] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-            bytes[length++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            bytes[length++] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-            bytes[length++] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-            bytes[length++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        bytes[length++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        for (std::size_t i = 0; i < length; ++i) concat.children.push_back(add_set(single(bytes[i])));
+        std::string bytes;
+        lib::text::append_utf8(bytes, cp);
+        for (const char byte : bytes) concat.children.push_back(add_set(single(static_cast<unsigned char>(byte))));
         return add(std::move(concat));
     }
 
