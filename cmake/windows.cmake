@@ -15,9 +15,9 @@ file(CREATE_LINK ${pelorant_nlohmann_include}/nlohmann ${pelorant_host_headers}/
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${pelorant_host_headers})
 
-# Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or libidn2. Every source that needs one
+# Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or ICU. Every source that needs one
 # of the first four, itself or through another source of this list, stays out of the Windows build; the URL
-# parser's IDNA step, libidn2's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
+# parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
 set(pelorant_windows_left_out
   lib/brotli.cpp                 # brotli
   lib/http.cpp                   # libcurl
@@ -77,4 +77,7 @@ set(pelorant_windows_left_out_cases
   # The Windows build's IDNA step is the system's (IdnToAscii): under Wine it maps "ß" the transitional way,
   # the one case of the 601 that fails there ("https://faß.ExAmPlE/").
   UrlWebPlatformData.EveryCaseParsesAsExpected
+  # The host-name table asserts UTS #46 with the URL parser's settings, as ICU gives it on Linux; the system's
+  # functions follow IDNA2008, which refuses some of its host names.
+  UrlHost.DomainToAsciiFollowsUts46WithTheUrlSettings
 )

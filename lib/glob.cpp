@@ -81,8 +81,9 @@ lib::Result<Glob> compile(std::string_view pattern) {
     return glob;
 }
 
-bool Glob::in_set(const Token& token, char32_t c) const {
+bool Glob::in_set(const Token& token, char32_t c, std::size_t& steps) const {
     for (std::size_t k = token.first; k < token.first + token.count; ++k) {
+        ++steps;
         if (ranges_[k].first <= c && c <= ranges_[k].second) return true;
     }
     return false;
@@ -91,7 +92,14 @@ bool Glob::in_set(const Token& token, char32_t c) const {
 // The tokens form a simple automaton, run over the text with a set of live states: state 2*i waits at token
 // i, and state 2*i+1 is inside a component that a "**" token is skipping (it may move on only after a
 // separator). The only empty moves go forward, so one pass in token order closes the set.
-bool Glob::matches(std::string_view text) const {
+bool Glob::matches(std::string_view text, std::size_t* work) const {
+    std::size_t steps = 0;
+    const bool matched = run(text, steps);
+    if (work) *work += steps;
+    return matched;
+}
+
+bool Glob::run(std::string_view text, std::size_t& steps) const {
     const std::size_t m = tokens_.size();
     std::vector<char> live(2 * m + 2, 0);
     std::vector<char> next(2 * m + 2, 0);
@@ -106,6 +114,7 @@ bool Glob::matches(std::string_view text) const {
     for (const char32_t c : decode(text)) {
         std::fill(next.begin(), next.end(), 0);
         bool any = false;
+        steps += m;
         for (std::size_t i = 0; i < m; ++i) {
             const Token& token = tokens_[i];
             if (live[2 * i + 1]) next[is_separator(c) ? 2 * i : 2 * i + 1] = 1;
@@ -124,10 +133,10 @@ bool Glob::matches(std::string_view text) const {
                     next[is_separator(c) ? 2 * i : 2 * i + 1] = 1;
                     break;
                 case Kind::Within:
-                    if (in_set(token, c)) next[2 * i + 2] = 1;
+                    if (in_set(token, c, steps)) next[2 * i + 2] = 1;
                     break;
                 case Kind::Except:
-                    if (!in_set(token, c)) next[2 * i + 2] = 1;
+                    if (!in_set(token, c, steps)) next[2 * i + 2] = 1;
                     break;
             }
         }

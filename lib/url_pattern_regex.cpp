@@ -456,12 +456,16 @@ private:
 
 }  // namespace
 
-// Turns the parsed tree into a Thompson program; every emit stops once the program grows past its limit.
+// Turns the parsed tree into a Thompson program; every emit stops once the program grows past its limit, or
+// once the tree, with every count expanded, has more nodes than a program could use. The second bound is what
+// stops counted groups that emit nothing, such as "(?:(?:){99999}){99999}", whose counts would otherwise
+// multiply without the program growing.
 class RegexCompiler {
 public:
     RegexCompiler(const std::vector<Node>& nodes, Regex& regex) : nodes_(nodes), regex_(regex) {}
 
     bool emit(std::size_t index) {
+        if (++expanded_ > max_expanded_size) return false;
         const Node& node = nodes_[index];
         switch (node.kind) {
             case Node::Kind::Empty:
@@ -533,8 +537,13 @@ private:
         return true;
     }
 
+    // Groups nest at most max_nesting deep, so a tree whose leaves each emit an instruction and that fits the
+    // program stays below this.
+    static constexpr std::size_t max_expanded_size = Regex::max_program_size * max_nesting;
+
     const std::vector<Node>& nodes_;
     Regex& regex_;
+    std::size_t expanded_ = 0;
 };
 
 lib::Result<Regex> Regex::compile(std::string_view pattern) {

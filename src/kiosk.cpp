@@ -92,14 +92,19 @@ std::string hash_kiosk_password(std::string_view salt, std::string_view password
     return hex;
 }
 
+std::optional<std::string> parse_kiosk_record(std::string_view content) {
+    if (!lib::text::is_valid_utf8(content)) return std::nullopt;
+    auto record = lib::text::trim(content);
+    if (record.find('$') == std::string_view::npos) return std::nullopt;
+    return std::string(record);
+}
+
 std::optional<std::string> read_kiosk_record() {
     auto path = kiosk_file_path();
     if (!path) return std::nullopt;
     auto content = lib::fs::read_file(*path);
-    if (!content || !lib::text::is_valid_utf8(*content)) return std::nullopt;
-    auto record = lib::text::trim(*content);
-    if (record.find('$') == std::string_view::npos) return std::nullopt;
-    return std::string(record);
+    if (!content) return std::nullopt;
+    return parse_kiosk_record(*content);
 }
 
 bool verify_kiosk_password(std::string_view record, std::string_view password) {

@@ -14,7 +14,10 @@ std::optional<std::filesystem::path> kiosk_file_path();
 // The salted, iterated SHA-256 of the password as 64 lowercase hexadecimal digits.
 std::string hash_kiosk_password(std::string_view salt, std::string_view password);
 
-// The trimmed kiosk record when the kiosk file can be read, is UTF-8 and holds a "$"; else nothing.
+// The trimmed kiosk record when the file's content is UTF-8 and holds a "$"; else nothing.
+std::optional<std::string> parse_kiosk_record(std::string_view content);
+
+// The record of the kiosk file when it can be read and parses; else nothing.
 std::optional<std::string> read_kiosk_record();
 
 // True when the password hashes, with the record's salt, to exactly the record's hash.
