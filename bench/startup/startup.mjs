@@ -4,10 +4,10 @@
 // Prints the medians of each measure for both programs and their ratio. Run it through bench/startup/run,
 // which builds the programs and enters a network namespace that has nothing but loopback.
 //
-//   node bench/startup/startup.mjs [--runs=N] [--load=K] [--settle=MS] [--json=FILE]
+//   node bench/startup/startup.mjs [--runs=N] [--load=K] [--settle=MS] [--json=FILE] [--stderr]
 //
 // --load=K keeps K busy loops running beside the starts (a loaded classroom PC); --settle is the wait between
-// the server page's report and the memory reading.
+// the server page's report and the memory reading; --stderr shows each start's standard error after it.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -22,6 +22,7 @@ const runs = Number(option('runs', '9'));
 const load = Number(option('load', '0'));
 const settle = Number(option('settle', '3000'));
 const jsonFile = option('json', '');
+const showStderr = process.argv.includes('--stderr');
 const programs = {
   client: { path: option('client', path.join(buildDir, 'pelorant')), args: (server) => [`--server=${server}`] },
   floor: { path: option('floor', path.join(buildDir, 'bench', 'startup_floor')), args: (server) => [server] },
@@ -84,7 +85,9 @@ const server = http.createServer((req, res) => {
   send(404, 'text/plain', 'Not Found');
 });
 
-// Proportional set size, in MB, of the program's process and everything it started, by kind.
+// Proportional set size and private memory (what no other process shares, so unlike PSS it does not move when
+// other programs on the machine map the same libraries), in MB, of the program's process and everything it
+// started, by kind.
 function memory(rootPid) {
   const parents = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -98,28 +101,32 @@ function memory(rootPid) {
   for (let i = 0; i < tree.length; i++) {
     for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
   }
-  const result = { main: 0, web: 0, network: 0, other: 0, webProcesses: 0 };
+  const kinds = () => ({ main: 0, web: 0, network: 0, other: 0, total: 0 });
+  const result = { pss: kinds(), private: kinds(), webProcesses: 0 };
   for (const pid of tree) {
     let comm;
-    let pss;
+    let rollup;
     try {
       comm = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      pss = Number(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m)[1]) / 1024;
+      rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     } catch {
       continue;
     }
+    const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0) / 1024;
+    let kind = 'other';
     if (pid === rootPid) {
-      result.main += pss;
+      kind = 'main';
     } else if (comm.startsWith('WebKitWebProces')) {
-      result.web += pss;
+      kind = 'web';
       result.webProcesses += 1;
     } else if (comm.startsWith('WebKitNetworkPr')) {
-      result.network += pss;
-    } else {
-      result.other += pss;
+      kind = 'network';
+    }
+    for (const [sum, value] of [[result.pss, field('Pss')], [result.private, field('Private_Clean') + field('Private_Dirty')]]) {
+      sum[kind] += value;
+      sum.total += value;
     }
   }
-  result.total = result.main + result.web + result.network + result.other;
   return result;
 }
 
@@ -153,6 +160,7 @@ async function startOnce(session, name, serverUrl, maps, index) {
   } finally {
     current = null;
     await program.stop();
+    if (showStderr) console.error(`-- ${name} ${index}, started at ${run.start.toFixed(3)} ms:\n${program.stderr}`);
     fs.rmSync(dir, { recursive: true, force: true });
   }
   return { times: run.times, memory: run.memory };
@@ -172,11 +180,12 @@ function report(results) {
     ['update manifest (s)', (r) => (r.times.manifest === undefined ? undefined : r.times.manifest / 1000)],
     ['start page requested (s)', (r) => r.times.page / 1000],
     ['server page running (s)', (r) => r.times.report / 1000],
-    ['PSS main process (MB)', (r) => r.memory.main],
-    ['PSS web processes (MB)', (r) => r.memory.web],
-    ['PSS network process (MB)', (r) => r.memory.network],
-    ['PSS other processes (MB)', (r) => r.memory.other],
-    ['PSS total (MB)', (r) => r.memory.total],
+    ...['pss', 'private'].flatMap((measure) => {
+      const name = measure === 'pss' ? 'PSS' : 'private';
+      return [['main process', 'main'], ['web processes', 'web'], ['network process', 'network'],
+              ['other processes', 'other'], ['total', 'total']]
+        .map(([label, kind]) => [`${name} ${label} (MB)`, (r) => r.memory[measure][kind]]);
+    }),
     ['web processes (count)', (r) => r.memory.webProcesses],
   ];
   const lines = [`median of ${results.client.length} starts`.padEnd(28) +
@@ -239,7 +248,8 @@ async function main() {
         const t = result.times;
         console.error(`${String(i).padStart(2)} ${name.padEnd(6)} mapped ${(t.mapped / 1000).toFixed(3)} ` +
                       `ping ${(t.ping / 1000).toFixed(3)} page ${(t.page / 1000).toFixed(3)} ` +
-                      `running ${(t.report / 1000).toFixed(3)} PSS ${result.memory.total.toFixed(1)} MB`);
+                      `running ${(t.report / 1000).toFixed(3)} PSS ${result.memory.pss.total.toFixed(1)} MB ` +
+                      `private ${result.memory.private.total.toFixed(1)} MB`);
       }
     }
     const cpus = (await import('node:os')).cpus().length;
