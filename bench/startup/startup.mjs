@@ -4,7 +4,7 @@
 // Prints the medians of each measure for both programs and their ratio. Run it through bench/startup/run,
 // which builds the programs and enters a network namespace that has nothing but loopback.
 //
-//   node bench/startup/startup.mjs [--runs=N] [--load=K] [--settle=MS] [--json=FILE] [--stderr]
+//   node bench/startup/startup.mjs [--runs=N] [--load=K] [--settle=MS] [--baseline=PATH] [--json=FILE] [--stderr]
 //
 // --load=K keeps K busy loops running beside the starts (a loaded classroom PC); --settle is the wait between
 // the server page's report and the memory reading; --stderr shows each start's standard error after it.
@@ -23,10 +23,14 @@ const load = Number(option('load', '0'));
 const settle = Number(option('settle', '3000'));
 const jsonFile = option('json', '');
 const showStderr = process.argv.includes('--stderr');
+const clientArgs = (server) => [`--server=${server}`];
 const programs = {
-  client: { path: option('client', path.join(buildDir, 'pelorant')), args: (server) => [`--server=${server}`] },
+  client: { path: option('client', path.join(buildDir, 'pelorant')), args: clientArgs },
   floor: { path: option('floor', path.join(buildDir, 'bench', 'startup_floor')), args: (server) => [server] },
 };
+// --baseline=PATH: another build of the client (an earlier one, say), measured in the same run.
+if (option('baseline', '')) programs.baseline = { path: option('baseline', ''), args: clientArgs };
+const names = Object.keys(programs);
 const watchProgram = path.join(buildDir, 'bench', 'window_watch');
 // Longest a start may take to reach the server page before the run is given up.
 const startTimeout = 60000;
@@ -51,8 +55,9 @@ const serverPage = `<!doctype html>
 `;
 let current = null;
 function note(name) {
-  if (current && current.times[name] === undefined) current.times[name] = now() - current.start;
-  if (current && name === 'report') current.reported();
+  if (!current || current.times[name] !== undefined) return;
+  current.times[name] = now() - current.start;
+  if (name === 'report') current.reported();
 }
 const server = http.createServer((req, res) => {
   const url = new URL(req.url, 'http://127.0.0.1');
@@ -85,10 +90,8 @@ const server = http.createServer((req, res) => {
   send(404, 'text/plain', 'Not Found');
 });
 
-// Proportional set size and private memory (what no other process shares, so unlike PSS it does not move when
-// other programs on the machine map the same libraries), in MB, of the program's process and everything it
-// started, by kind.
-function memory(rootPid) {
+// The program's process and everything it started, each with its kind: main, web, network or other.
+function processTree(rootPid) {
   const parents = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
@@ -97,35 +100,62 @@ function memory(rootPid) {
       parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch { /* ended meanwhile */ }
   }
-  const tree = [rootPid];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  const pids = [rootPid];
+  for (let i = 0; i < pids.length; i++) {
+    for (const [pid, parent] of parents) if (parent === pids[i]) pids.push(pid);
   }
-  const kinds = () => ({ main: 0, web: 0, network: 0, other: 0, total: 0 });
-  const result = { pss: kinds(), private: kinds(), webProcesses: 0 };
-  for (const pid of tree) {
+  const tree = [];
+  for (const pid of pids) {
     let comm;
-    let rollup;
     try {
       comm = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    } catch {
+      continue;
+    }
+    let kind = 'other';
+    if (pid === rootPid) kind = 'main';
+    else if (comm.startsWith('WebKitWebProces')) kind = 'web';
+    else if (comm.startsWith('WebKitNetworkPr')) kind = 'network';
+    tree.push({ pid, kind });
+  }
+  return tree;
+}
+
+const kinds = () => ({ main: 0, web: 0, network: 0, other: 0, total: 0 });
+function add(sum, kind, value) {
+  sum[kind] += value;
+  sum.total += value;
+}
+
+// Processor time used so far (user and system, every thread), in seconds. Other work on the machine stretches
+// the wall-clock times, but hardly this.
+const ticks = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
+function cpu(rootPid) {
+  const result = kinds();
+  for (const { pid, kind } of processTree(rootPid)) {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      add(result, kind, (Number(fields[11]) + Number(fields[12])) / ticks);
+    } catch { /* ended meanwhile */ }
+  }
+  return result;
+}
+
+// Proportional set size and private memory (what no other process shares, so unlike PSS it does not move when
+// other programs on the machine map the same libraries), in MB, by kind.
+function memory(rootPid) {
+  const result = { pss: kinds(), private: kinds(), webProcesses: 0 };
+  for (const { pid, kind } of processTree(rootPid)) {
+    let rollup;
+    try {
       rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     } catch {
       continue;
     }
     const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0) / 1024;
-    let kind = 'other';
-    if (pid === rootPid) {
-      kind = 'main';
-    } else if (comm.startsWith('WebKitWebProces')) {
-      kind = 'web';
-      result.webProcesses += 1;
-    } else if (comm.startsWith('WebKitNetworkPr')) {
-      kind = 'network';
-    }
-    for (const [sum, value] of [[result.pss, field('Pss')], [result.private, field('Private_Clean') + field('Private_Dirty')]]) {
-      sum[kind] += value;
-      sum.total += value;
-    }
+    if (kind === 'web') result.webProcesses += 1;
+    add(result.pss, kind, field('Pss'));
+    add(result.private, kind, field('Private_Clean') + field('Private_Dirty'));
   }
   return result;
 }
@@ -144,9 +174,17 @@ async function startOnce(session, name, serverUrl, maps, index) {
   };
   let reported;
   const done = new Promise((resolve) => { reported = resolve; });
-  current = { start: now(), times: {}, reported };
+  let program;
+  current = {
+    start: now(),
+    times: {},
+    reported: () => {
+      current.cpu = cpu(program.pid);
+      reported();
+    },
+  };
   const run = current;
-  const program = session.start(programs[name].path, programs[name].args(serverUrl), { env, cwd: env.HOME });
+  program = session.start(programs[name].path, programs[name].args(serverUrl), { env, cwd: env.HOME });
   try {
     const timeout = sleep(startTimeout).then(() => { throw new Error('no report from the server page'); });
     await Promise.race([done, timeout, program.exited.then(() => { throw new Error(`${name} ended early`); })]);
@@ -163,7 +201,7 @@ async function startOnce(session, name, serverUrl, maps, index) {
     if (showStderr) console.error(`-- ${name} ${index}, started at ${run.start.toFixed(3)} ms:\n${program.stderr}`);
     fs.rmSync(dir, { recursive: true, force: true });
   }
-  return { times: run.times, memory: run.memory };
+  return { times: run.times, cpu: run.cpu, memory: run.memory };
 }
 
 const median = (values) => {
@@ -180,6 +218,10 @@ function report(results) {
     ['update manifest (s)', (r) => (r.times.manifest === undefined ? undefined : r.times.manifest / 1000)],
     ['start page requested (s)', (r) => r.times.page / 1000],
     ['server page running (s)', (r) => r.times.report / 1000],
+    ['CPU main process (s)', (r) => r.cpu.main],
+    ['CPU web processes (s)', (r) => r.cpu.web],
+    ['CPU network process (s)', (r) => r.cpu.network],
+    ['CPU total (s)', (r) => r.cpu.total],
     ...['pss', 'private'].flatMap((measure) => {
       const name = measure === 'pss' ? 'PSS' : 'private';
       return [['main process', 'main'], ['web processes', 'web'], ['network process', 'network'],
@@ -188,15 +230,17 @@ function report(results) {
     }),
     ['web processes (count)', (r) => r.memory.webProcesses],
   ];
-  const lines = [`median of ${results.client.length} starts`.padEnd(28) +
-                 'client'.padStart(10) + 'floor'.padStart(10) + 'ratio'.padStart(9)];
+  const compared = names.filter((name) => name !== 'floor');
+  const lines = [`median of ${results.floor.length} starts`.padEnd(28) +
+                 names.map((name) => name.padStart(10)).join('') +
+                 compared.map((name) => `${name}/floor`.padStart(16)).join('')];
   for (const [label, pick] of rows) {
-    const client = median(results.client.map(pick));
-    const floor = median(results.floor.map(pick));
+    const medians = Object.fromEntries(names.map((name) => [name, median(results[name].map(pick))]));
     const digits = label.endsWith('(s)') ? 3 : label.endsWith('(count)') ? 0 : 1;
     const show = (v) => (v === undefined ? '-' : v.toFixed(digits));
-    const ratio = client !== undefined && floor ? (client / floor).toFixed(3) + '×' : '-';
-    lines.push(label.padEnd(28) + show(client).padStart(10) + show(floor).padStart(10) + ratio.padStart(9));
+    const ratio = (v) => (v !== undefined && medians.floor ? (v / medians.floor).toFixed(3) + '×' : '-');
+    lines.push(label.padEnd(28) + names.map((name) => show(medians[name]).padStart(10)).join('') +
+               compared.map((name) => ratio(medians[name]).padStart(16)).join(''));
   }
   return lines.join('\n');
 }
@@ -206,7 +250,7 @@ async function main() {
     console.error('startup.mjs: run it in a loopback-only network namespace (bench/startup/run does)');
     process.exit(2);
   }
-  for (const program of [programs.client.path, programs.floor.path, watchProgram]) {
+  for (const program of [...Object.values(programs).map((p) => p.path), watchProgram]) {
     if (!fs.existsSync(program)) throw new Error(`${program} is not built (bench/startup/run builds it)`);
   }
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -236,17 +280,19 @@ async function main() {
       burners.push(spawn('timeout', ['3600', 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore', detached: true }));
     }
 
-    const results = { client: [], floor: [] };
-    // One start of each first, not counted, so that both find the programs' files in the page cache.
-    for (const name of ['client', 'floor']) await startOnce(session, name, serverUrl, maps, 0);
+    const results = Object.fromEntries(names.map((name) => [name, []]));
+    // One start of each first, not counted, so that all find the programs' files in the page cache.
+    for (const name of names) await startOnce(session, name, serverUrl, maps, 0);
     for (let i = 1; i <= runs; i++) {
-      // Alternating the order, so that neither program always follows the other.
-      const order = i % 2 ? ['client', 'floor'] : ['floor', 'client'];
+      // Turning the order, so that no program always follows the same one.
+      const shift = i % names.length;
+      const turned = [...names.slice(shift), ...names.slice(0, shift)];
+      const order = i % 2 ? turned : turned.reverse();
       for (const name of order) {
         const result = await startOnce(session, name, serverUrl, maps, i);
         results[name].push(result);
         const t = result.times;
-        console.error(`${String(i).padStart(2)} ${name.padEnd(6)} mapped ${(t.mapped / 1000).toFixed(3)} ` +
+        console.error(`${String(i).padStart(2)} ${name.padEnd(8)} mapped ${(t.mapped / 1000).toFixed(3)} ` +
                       `ping ${(t.ping / 1000).toFixed(3)} page ${(t.page / 1000).toFixed(3)} ` +
                       `running ${(t.report / 1000).toFixed(3)} PSS ${result.memory.pss.total.toFixed(1)} MB ` +
                       `private ${result.memory.private.total.toFixed(1)} MB`);
