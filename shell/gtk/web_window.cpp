@@ -356,6 +356,11 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message
     call.webview_label = self->parts_.options.label;
     auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
     call.reply = Reply([pending](bool ok, std::string json) {
+        // A command answered at once replies here on the loop: the page need not wait for the loop's next turn.
+        if (on_loop_thread()) {
+            pending->answer(ok, json);
+            return;
+        }
         post([pending, ok, json = std::move(json)] { pending->answer(ok, json); });
     });
     config.on_page_call(self->app_, std::move(call));
