@@ -1,5 +1,6 @@
-// Prints one line "map PID MS" for every top-level window that is mapped on the display, PID from the window's
-// _NET_WM_PID (0 when it has none) and MS the wall-clock time in milliseconds. The start-up benchmark reads it
+// Prints a line "map PID MS" when a top-level window is mapped on the display (and another when the window
+// manager maps its frame), PID from the window's _NET_WM_PID (0 when it has none) and MS the wall-clock time in
+// milliseconds. The start-up benchmark reads it
 // for "window mapped"; it runs until its standard input closes or the display goes away.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -34,6 +35,22 @@ unsigned long window_pid(Display* display, Window window) {
     return pid;
 }
 
+// The first window at or below `window` (a few levels down) that names its process.
+unsigned long pid_below(Display* display, Window window, int depth) {
+    if (unsigned long pid = window_pid(display, window)) return pid;
+    if (depth == 0) return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    unsigned long pid = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !pid; ++i) pid = pid_below(display, children[i], depth - 1);
+        if (children) XFree(children);
+    }
+    return pid;
+}
+
 }  // namespace
 
 int main() {
@@ -60,6 +77,12 @@ int main() {
             } else if (event.type == MapNotify && event.xmap.event == event.xmap.window &&
                        !event.xmap.override_redirect) {
                 std::printf("map %lu %.3f\n", window_pid(display, event.xmap.window), now_ms());
+                std::fflush(stdout);
+            } else if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
+                // The window manager's frame: when this watch was too slow to follow the client's window from
+                // its creation, the frame's mapping is the nearest later moment. The first line per process
+                // counts.
+                std::printf("map %lu %.3f\n", pid_below(display, event.xmap.window, 3), now_ms());
                 std::fflush(stdout);
             }
         }
