@@ -141,10 +141,11 @@ function cpu(rootPid) {
   return result;
 }
 
-// Proportional set size and private memory (what no other process shares, so unlike PSS it does not move when
-// other programs on the machine map the same libraries), in MB, by kind.
+// Proportional set size, private memory (what no other process shares) and anonymous memory (not backed by a
+// file), in MB, by kind. PSS and private memory count the library pages a process has touched as shared or not
+// depending on which other programs on the machine map them at that moment; anonymous memory does not.
 function memory(rootPid) {
-  const result = { pss: kinds(), private: kinds(), webProcesses: 0 };
+  const result = { pss: kinds(), private: kinds(), anon: kinds(), webProcesses: 0 };
   for (const { pid, kind } of processTree(rootPid)) {
     let rollup;
     try {
@@ -156,6 +157,7 @@ function memory(rootPid) {
     if (kind === 'web') result.webProcesses += 1;
     add(result.pss, kind, field('Pss'));
     add(result.private, kind, field('Private_Clean') + field('Private_Dirty'));
+    add(result.anon, kind, field('Anonymous'));
   }
   return result;
 }
@@ -222,8 +224,8 @@ function report(results) {
     ['CPU web processes (s)', (r) => r.cpu.web],
     ['CPU network process (s)', (r) => r.cpu.network],
     ['CPU total (s)', (r) => r.cpu.total],
-    ...['pss', 'private'].flatMap((measure) => {
-      const name = measure === 'pss' ? 'PSS' : 'private';
+    ...['pss', 'private', 'anon'].flatMap((measure) => {
+      const name = { pss: 'PSS', private: 'private', anon: 'anonymous' }[measure];
       return [['main process', 'main'], ['web processes', 'web'], ['network process', 'network'],
               ['other processes', 'other'], ['total', 'total']]
         .map(([label, kind]) => [`${name} ${label} (MB)`, (r) => r.memory[measure][kind]]);
