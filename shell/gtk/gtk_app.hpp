@@ -58,6 +58,7 @@ private:
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
@@ -72,6 +73,9 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::atomic<bool> open_{false};
+    // The web view's URI as the loop last saw it, for callers on other threads.
+    mutable std::mutex uri_mutex_;
+    std::string uri_;
     bool fullscreen_ = false;
     mutable std::mutex hooks_mutex_;
     std::vector<std::function<void(WindowEvent&)>> hooks_;

@@ -165,6 +165,7 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     }
 
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -198,11 +199,10 @@ lib::Status WebWindow::when_open(const std::function<void()>& work) const {
 }
 
 lib::Result<std::string> WebWindow::url() const {
-    return on_loop([this]() -> lib::Result<std::string> {
-        if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
-        const char* uri = webkit_web_view_get_uri(view_);
-        return std::string(uri ? uri : "");
-    });
+    // The copy follows every change on the loop, so no caller has to wait for the loop's turn.
+    std::lock_guard lock(uri_mutex_);
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    return uri_;
 }
 
 lib::Status WebWindow::eval(std::string script) {
@@ -312,6 +312,13 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     self->parts_.page_load(*self, load);
 }
 
+void WebWindow::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    std::lock_guard lock(self->uri_mutex_);
+    self->uri_ = uri ? uri : "";
+}
+
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
@@ -356,6 +363,11 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message
     call.webview_label = self->parts_.options.label;
     auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
     call.reply = Reply([pending](bool ok, std::string json) {
+        // A command answered at once replies here on the loop: the page need not wait for the loop's next turn.
+        if (on_loop_thread()) {
+            pending->answer(ok, json);
+            return;
+        }
         post([pending, ok, json = std::move(json)] { pending->answer(ok, json); });
     });
     config.on_page_call(self->app_, std::move(call));
