@@ -1,14 +1,12 @@
 #include "src/kiosk.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
+#include "lib/crypto.hpp"
 #include "lib/file.hpp"
 #include "lib/process_id.hpp"
 #include "lib/utf8.hpp"
@@ -39,10 +37,6 @@ std::string make_salt() {
     return lower_hex(clock) + lower_hex(lib::os::process_id());
 }
 
-void update(crypto_hash_sha256_state& state, std::string_view bytes) {
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
 int set_password(const std::filesystem::path& file, std::string_view password) {
     if (password.empty()) return 1;
     std::error_code error;
@@ -70,20 +64,8 @@ std::optional<std::filesystem::path> kiosk_file_path() {
 }
 
 std::string hash_kiosk_password(std::string_view salt, std::string_view password) {
-    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    update(state, salt);
-    update(state, ":");
-    update(state, password);
-    crypto_hash_sha256_final(&state, digest.data());
-    for (int i = 0; i < iterations; ++i) {
-        crypto_hash_sha256_init(&state);
-        crypto_hash_sha256_update(&state, digest.data(), digest.size());
-        update(state, salt);
-        update(state, password);
-        crypto_hash_sha256_final(&state, digest.data());
-    }
+    auto digest = lib::crypto::sha256({salt, ":", password});
+    for (int i = 0; i < iterations; ++i) digest = lib::crypto::sha256({lib::crypto::as_text(digest), salt, password});
     std::string hex;
     for (unsigned char byte : digest) {
         hex += "0123456789abcdef"[byte >> 4];
@@ -108,7 +90,7 @@ bool verify_kiosk_password(std::string_view record, std::string_view password) {
     if (dollar == std::string_view::npos) return false;
     auto stored = record.substr(dollar + 1);
     auto computed = hash_kiosk_password(record.substr(0, dollar), password);
-    return computed.size() == stored.size() && sodium_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+    return lib::crypto::equal_constant_time(computed, stored);
 }
 
 std::optional<int> handle_kiosk_options(const std::vector<std::string>& args) {
