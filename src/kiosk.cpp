@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr std::string_view set_option = "--fijar-clave=";
 constexpr std::string_view remove_option = "--quitar-clave";
 constexpr int iterations = 100000;
+// What a kiosk file too large to be a record reads as: a record whose hash part is empty, which keeps the lock
+// on and matches no password, as a damaged record does.
+constexpr std::string_view oversized_record = "$";
 
 template <class Unsigned>
 std::string lower_hex(Unsigned value) {
@@ -39,6 +43,10 @@ std::string make_salt() {
 
 int set_password(const std::filesystem::path& file, std::string_view password) {
     if (password.empty()) return 1;
+    if (password.size() > max_kiosk_password_bytes) {
+        std::fprintf(stderr, "no se guardó la clave: tiene más de %zu bytes\n", max_kiosk_password_bytes);
+        return 1;
+    }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return 1;
@@ -77,14 +85,18 @@ std::string hash_kiosk_password(std::string_view salt, std::string_view password
 std::optional<std::string> read_kiosk_record() {
     auto path = kiosk_file_path();
     if (!path) return std::nullopt;
-    auto content = lib::fs::read_file(*path);
-    if (!content || !lib::text::is_valid_utf8(*content)) return std::nullopt;
+    // One byte past the bound is enough to tell a file that is too large, however large it is.
+    auto content = lib::fs::read_file(*path, max_kiosk_file_bytes + 1);
+    if (!content) return std::nullopt;
+    if (content->size() > max_kiosk_file_bytes) return std::string(oversized_record);
+    if (!lib::text::is_valid_utf8(*content)) return std::nullopt;
     auto record = lib::text::trim(*content);
     if (record.find('$') == std::string_view::npos) return std::nullopt;
     return std::string(record);
 }
 
 bool verify_kiosk_password(std::string_view record, std::string_view password) {
+    if (password.size() > max_kiosk_password_bytes) return false;
     record = lib::text::trim(record);
     auto dollar = record.find('$');
     if (dollar == std::string_view::npos) return false;
