@@ -78,7 +78,9 @@ async function waitForScreenText(session, name, expected) {
       const shot = await session.screenshot(name);
       const large = shot.replace(/\.png$/, '-x2.png');
       await run('convert', [shot, '-resize', '200%', '-colorspace', 'Gray', large], { timeout: 30000 });
-      seen = (await run('tesseract', [large, '-', '-l', 'spa'], { timeout: 60000 })).stdout;
+      // One thread: on a loaded machine OpenMP's waiting threads make a reading take minutes instead of a second.
+      seen = (await run('tesseract', [large, '-', '-l', 'spa'],
+                        { timeout: 60000, env: { ...process.env, OMP_THREAD_LIMIT: '1' } })).stdout;
       return pattern.test(seen);
     }, { timeout: 30000, interval: 200, what: `"${expected}" on the screen` });
   } catch (error) {
