@@ -1,9 +1,9 @@
 #include "config/access_check.hpp"
 
-#include <sodium.h>
-
 #include <cstdio>
 #include <mutex>
+
+#include "lib/crypto.hpp"
 
 namespace pelorant {
 namespace {
@@ -12,9 +12,7 @@ constexpr std::string_view local_host_name = "pelorant.invalid";
 // The shell serves the local screen under a scheme of its own; its base URL has this scheme and host.
 constexpr std::string_view local_scheme_name = "pelorant";
 
-bool same_key(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+bool same_key(std::string_view a, std::string_view b) { return lib::crypto::equal_constant_time(a, b); }
 
 bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {
     for (const auto& pattern : patterns) {

@@ -25,7 +25,7 @@ struct Request {
     std::chrono::milliseconds stall_timeout{0};
     // A body larger than this (after decoding) fails while it is read.
     std::size_t max_body = std::numeric_limits<std::size_t>::max();
-    // Ask for gzip and decode it.
+    // Ask for gzip and decode an answer in gzip (or x-gzip); an answer in any other encoding stays as sent.
     bool accept_gzip = false;
     bool follow_redirects = false;
     bool verify_certificate = true;

@@ -228,6 +228,7 @@ void App::restart() {
 void App::cleanup_before_exit() {
     std::lock_guard lock(mutex_);
     ++cleanups_;
+    windows_.clear();
 }
 
 std::vector<std::string> App::args() const {

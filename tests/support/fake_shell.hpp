@@ -98,6 +98,7 @@ public:
     lib::Result<std::unique_ptr<shell::WindowBuilder>> window_builder(shell::WindowOptions options) override;
     void exit(int code) override;
     void restart() override;
+    // Counts the clean-ups and, as the real shell, lets go of every window.
     void cleanup_before_exit() override;
     const shell::Paths& paths() const override { return paths_; }
     shell::Tasks& tasks() override { return tasks_; }

@@ -65,6 +65,7 @@ TEST_F(ProtectTest, CheckPasswordPassesOnlyWithoutALockOrWithTheRightPassword) {
         {"clave", "", false, "lock on, empty password"},
         {"clave", " clave", false, "passwords are not trimmed"},
         {" clave ", " clave ", true, "spaces belong to the password"},
+        {std::string(1025, 'x'), std::string(1025, 'x'), false, "over 1,024 bytes even its own record refuses it"},
     };
     for (const auto& c : cases) {
         if (c.record_password) {
