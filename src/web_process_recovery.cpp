@@ -75,9 +75,7 @@ void WebProcessRecovery::on_time(Clock::time_point now) {
 void WebProcessRecovery::bring_back() {
     auto window = app_.window("main");
     if (!window) return;
-    auto net = app_.state<Net>();
-    auto base = net ? net->local_base() : std::nullopt;
-    (void)window->load(base ? *base + "index.html?" + std::string(lost_connection_query) : start_page_);
+    (void)window->load(local_screen_address(app_, lost_connection_query).value_or(start_page_));
 }
 
 void WebProcessRecovery::end_web_process() {
