@@ -35,6 +35,9 @@ bool is_local_origin(std::string_view url);
 // Stores the address as the chosen server and, while the main window shows the local screen, its base.
 void set_server(shell::App& app, std::string address);
 
+// The address of the local screen's page with the query; nothing while no base is known.
+std::optional<std::string> local_screen_address(shell::App& app, std::string_view query);
+
 // Sends the main window to the local screen's page with the query; nothing when no base is known.
 void show_local_screen(shell::App& app, std::string_view query, bool replace);
 

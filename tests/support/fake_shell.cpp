@@ -15,9 +15,27 @@ lib::Result<std::string> Window::url() const {
     return url_;
 }
 
+lib::Result<bool> Window::shows_error_page() const {
+    std::lock_guard lock(mutex_);
+    if (url_error_) return lib::fail(*url_error_);
+    return error_page_;
+}
+
 lib::Status Window::eval(std::string script) {
     std::lock_guard lock(mutex_);
     scripts_.push_back(std::move(script));
+    return {};
+}
+
+lib::Status Window::load(std::string url) {
+    std::lock_guard lock(mutex_);
+    loads_.push_back(std::move(url));
+    return {};
+}
+
+lib::Status Window::end_web_process() {
+    std::lock_guard lock(mutex_);
+    ++web_process_ends_;
     return {};
 }
 
@@ -79,21 +97,45 @@ bool Window::fullscreen() const {
     return fullscreen_;
 }
 
-bool Window::request_close() {
+void Window::set_error_page(bool shown) {
+    std::lock_guard lock(mutex_);
+    error_page_ = shown;
+}
+
+void Window::send(shell::WindowEvent& event) {
     std::vector<std::function<void(shell::WindowEvent&)>> hooks;
     {
         std::lock_guard lock(mutex_);
         hooks = hooks_;
     }
+    for (auto& hook : hooks) hook(event);
+}
+
+bool Window::request_close() {
     shell::CloseRequest request;
     shell::WindowEvent event{shell::WindowEvent::Kind::CloseRequested, &request};
-    for (auto& hook : hooks) hook(event);
+    send(event);
     return request.prevented();
+}
+
+void Window::emit(shell::WindowEvent::Kind kind) {
+    shell::WindowEvent event{kind, nullptr};
+    send(event);
 }
 
 std::vector<std::string> Window::scripts() const {
     std::lock_guard lock(mutex_);
     return scripts_;
+}
+
+std::vector<std::string> Window::loads() const {
+    std::lock_guard lock(mutex_);
+    return loads_;
+}
+
+int Window::web_process_ends() const {
+    std::lock_guard lock(mutex_);
+    return web_process_ends_;
 }
 
 int Window::unminimize_calls() const {

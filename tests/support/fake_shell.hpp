@@ -20,7 +20,10 @@ public:
 
     std::string label() const override { return label_; }
     lib::Result<std::string> url() const override;
+    lib::Result<bool> shows_error_page() const override;
     lib::Status eval(std::string script) override;
+    lib::Status load(std::string url) override;
+    lib::Status end_web_process() override;
     lib::Result<bool> is_fullscreen() const override;
     lib::Status set_fullscreen(bool on) override;
     lib::Status unminimize() override;
@@ -33,21 +36,31 @@ public:
     void fail_url(std::string error);  // url() fails with this text from now on
     void fail_fullscreen(std::string error);
     bool fullscreen() const;
+    void set_error_page(bool shown);
     // Sends a close request through the hooks; true when a hook prevented it.
     bool request_close();
+    // Sends an event without a close request through the hooks.
+    void emit(shell::WindowEvent::Kind kind);
     std::vector<std::string> scripts() const;
+    std::vector<std::string> loads() const;
+    int web_process_ends() const;
     int unminimize_calls() const;
     int focus_calls() const;
     int webview_focus_calls() const;
 
 private:
+    void send(shell::WindowEvent& event);
+
     mutable std::mutex mutex_;
     std::string label_;
     std::string url_;
     std::optional<std::string> url_error_;
     std::optional<std::string> fullscreen_error_;
     bool fullscreen_ = true;
+    bool error_page_ = false;
     std::vector<std::string> scripts_;
+    std::vector<std::string> loads_;
+    int web_process_ends_ = 0;
     int unminimize_calls_ = 0;
     int focus_calls_ = 0;
     int webview_focus_calls_ = 0;
