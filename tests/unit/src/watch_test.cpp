@@ -85,7 +85,7 @@ TEST_F(ConnectionWatch, DecidesByThePageShown) {
         {"the prefix is case-sensitive", "http://10.0.0.5/Play/7", true},
         {"a query is not part of the path", "http://10.0.0.5/x?/play/", true},
         {"the local screen", "pelorant://pelorant.invalid/index.html?cambiar=1", false},
-        {"the local host under another scheme", "http://pelorant.invalid/index.html", false},
+        {"the local host over http is a network page", "http://pelorant.invalid/index.html", true},
         {"the web view's error page", "chrome-error://chromewebdata/", true},
         {"a blank page", "about:blank", true},
         {"a URL that does not parse", "http://[nope/", false},
