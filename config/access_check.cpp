@@ -23,11 +23,10 @@ bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view lab
 
 }  // namespace
 
+// The local screen is served only under the shell's own scheme: an http or https page on the local host name is
+// whatever the network answers for that name.
 bool is_local_page(const lib::url::Url& page) {
-    if (!page.host || *page.host != local_host_name) return false;
-    if (page.scheme == "http" || page.scheme == "https") return true;
-    // The front end's base URL: same scheme, host and (no) port.
-    return page.scheme == local_scheme_name && !page.port;
+    return page.scheme == local_scheme_name && page.host && *page.host == local_host_name && !page.port;
 }
 
 bool grant_admits(const CommandGrant& grant, const CallOrigin& origin, std::string_view window_label,

@@ -27,9 +27,9 @@ void Net::set_local_base(std::string base) {
 
 namespace {
 
-bool on_local_origin(const lib::url::Url& url) {
-    return (url.host && *url.host == local_host) || url.scheme == local_scheme;
-}
+// The shell serves the local screen only under its own scheme; the local host name under http or https is a
+// network page.
+bool on_local_origin(const lib::url::Url& url) { return url.scheme == local_scheme; }
 
 // The root of the URL's origin. Our own scheme has an opaque origin ("null"), so its root is named by
 // scheme, host and port instead.

@@ -25,11 +25,10 @@ private:
     std::optional<std::string> local_base_;
 };
 
-// The local origin: the shell's own scheme and host.
+// The shell's own scheme, under which the local screen is served.
 inline constexpr std::string_view local_scheme = "pelorant";
-inline constexpr std::string_view local_host = "pelorant.invalid";
 
-// True when the URL's host is the local host or its scheme is the local scheme.
+// True when the URL's scheme is the local scheme, the only one the local screen is served under.
 bool is_local_origin(std::string_view url);
 
 // Stores the address as the chosen server and, while the main window shows the local screen, its base.

@@ -86,7 +86,7 @@ TEST_F(ConnectionWatch, DecidesByThePageShown) {
         {"the prefix is case-sensitive", "http://10.0.0.5/Play/7", false, true},
         {"a query is not part of the path", "http://10.0.0.5/x?/play/", false, true},
         {"the local screen", "pelorant://pelorant.invalid/index.html?cambiar=1", false, false},
-        {"the local host under another scheme", "http://pelorant.invalid/index.html", false, false},
+        {"the local host over http is a network page", "http://pelorant.invalid/index.html", false, true},
         {"the web view's error page", "chrome-error://chromewebdata/", false, true},
         {"a blank page", "about:blank", false, true},
         {"a URL that does not parse", "http://[nope/", false, false},
