@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view app_version = "0.1.3";
 
 using shell::Json;
-using shell::PageCall;
 
 template <class T>
 using Argument = lib::Result<T, Json>;
@@ -66,20 +65,20 @@ const Json* member(const Json& args, std::string_view key) {
 }
 
 // A key that may be absent or null (no text) or hold a string.
-Argument<std::optional<std::string>> optional_text(const PageCall& call, std::string_view key) {
+Argument<std::optional<std::string>> optional_text(const AdmittedCall& call, std::string_view key) {
     if (call.raw_payload)
         return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
-    const Json* value = member(call.args, key);
+    const Json* value = member(call.body, key);
     if (!value || value->is_null()) return std::optional<std::string>();
     if (!value->is_string()) return lib::fail(argument_failure(key, call.command, type_mismatch_reason(*value)));
     return std::optional<std::string>(value->get<std::string>());
 }
 
 // A key that must hold a string.
-Argument<std::string> required_text(const PageCall& call, std::string_view key) {
+Argument<std::string> required_text(const AdmittedCall& call, std::string_view key) {
     if (call.raw_payload)
         return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
-    const Json* value = member(call.args, key);
+    const Json* value = member(call.body, key);
     if (!value) {
         return lib::fail(argument_failure(key, call.command,
                                           "command " + call.command + " missing required key " + std::string(key)));
@@ -89,35 +88,37 @@ Argument<std::string> required_text(const PageCall& call, std::string_view key) 
 }
 
 // The window whose web view made the call.
-Argument<std::shared_ptr<shell::Window>> calling_window(shell::App& app, const PageCall& call) {
-    auto window = app.window(call.window_label);
-    if (!window)
-        return lib::fail(argument_failure("window", call.command, "window `" + call.window_label + "` not found"));
+Argument<std::shared_ptr<shell::Window>> calling_window(shell::App& app, const AdmittedCall& call) {
+    auto window = app.window(call.caller.window_label);
+    if (!window) {
+        return lib::fail(
+            argument_failure("window", call.command, "window `" + call.caller.window_label + "` not found"));
+    }
     return window;
 }
 
 // Reads a task command's arguments (the one the shell supplies first, then the page's) and runs its body.
-using TaskBody = CommandResult (*)(shell::App&, const PageCall&);
+using TaskBody = CommandResult (*)(shell::App&, const AdmittedCall&);
 
-CommandResult run_find_server(shell::App& app, const PageCall&) { return find_server(app); }
+CommandResult run_find_server(shell::App& app, const AdmittedCall&) { return find_server(app); }
 
-CommandResult run_save_server(shell::App& app, const PageCall& call) {
+CommandResult run_save_server(shell::App& app, const AdmittedCall& call) {
     auto address = required_text(call, "address");
     if (!address) return lib::fail(std::move(address).error());
     return save_server(app, std::move(*address));
 }
 
-CommandResult run_check_update(shell::App& app, const PageCall&) { return check_update(app); }
+CommandResult run_check_update(shell::App& app, const AdmittedCall&) { return check_update(app); }
 
-CommandResult run_install_update(shell::App& app, const PageCall&) { return install_update(app); }
+CommandResult run_install_update(shell::App& app, const AdmittedCall&) { return install_update(app); }
 
-CommandResult run_quit_app(shell::App& app, const PageCall& call) {
+CommandResult run_quit_app(shell::App& app, const AdmittedCall& call) {
     auto password = optional_text(call, "password");
     if (!password) return lib::fail(std::move(password).error());
     return quit_app(app, std::move(*password));
 }
 
-CommandResult run_toggle_fullscreen(shell::App& app, const PageCall& call) {
+CommandResult run_toggle_fullscreen(shell::App& app, const AdmittedCall& call) {
     auto window = calling_window(app, call);
     if (!window) return lib::fail(std::move(window).error());
     auto password = optional_text(call, "password");
@@ -125,7 +126,7 @@ CommandResult run_toggle_fullscreen(shell::App& app, const PageCall& call) {
     return toggle_fullscreen(app, **window, std::move(*password));
 }
 
-CommandResult run_change_server(shell::App& app, const PageCall& call) {
+CommandResult run_change_server(shell::App& app, const AdmittedCall& call) {
     auto password = optional_text(call, "password");
     if (!password) return lib::fail(std::move(password).error());
     return change_server(app, std::move(*password));
@@ -147,7 +148,7 @@ TaskBody task_body(std::string_view command) {
 
 }  // namespace
 
-bool dispatch_command(shell::App& app, shell::PageCall& call) {
+bool dispatch_command(shell::App& app, AdmittedCall call) {
     if (call.command == "app_version") {
         call.reply.ok(app_version);
         return true;

@@ -38,8 +38,8 @@ Outcome call(const CommandAuthority& authority, std::string command, std::string
              std::string invoke_key = key, bool dispatcher_knows = true) {
     Outcome outcome;
     fake::RecordedReply recorded;
-    shell::PageCall page_call{command, shell::Json::object(), false, invoke_key, page, window, window,
-                              recorded.reply()};
+    shell::PageCall page_call{command, shell::Json::object(), false, invoke_key, page, window,
+                              window,  recorded.reply()};
     admit_page_call(
         authority, key, std::move(page_call),
         [&](AdmittedCall admitted) {
@@ -57,9 +57,9 @@ Outcome call(const CommandAuthority& authority, std::string command, std::string
     return outcome;
 }
 
-const std::vector<std::string> ten = {"app_version", "change_server", "check_update", "find_server",
-                                      "install_update", "is_shared", "kiosk_active", "quit_app",
-                                      "save_server", "toggle_fullscreen"};
+const std::vector<std::string> ten = {"app_version",    "change_server",    "check_update", "find_server",
+                                      "install_update", "is_shared",        "kiosk_active", "quit_app",
+                                      "save_server",    "toggle_fullscreen"};
 
 bool shared_command(const std::string& command) {
     return command == "change_server" || command == "kiosk_active" || command == "quit_app" ||
@@ -70,7 +70,7 @@ TEST(AdmitPageCall, DecidesEachCommandForEachKindOfPage) {
     auto authority = client_authority();
     struct Page {
         const char* url;
-        std::vector<std::string> local_only;   // grants of the four shared commands, table order
+        std::vector<std::string> local_only;  // grants of the four shared commands, table order
         const char* why;
     };
     const Page pages[] = {
@@ -168,6 +168,30 @@ TEST(AdmitPageCall, ADeniedLocalGrantRefusesLocalCallsOnly) {
     EXPECT_EQ(call(authority, "quit_app", local_page, "other").answer->second,
               "\"Command quit_app not allowed by ACL\"");
     EXPECT_EQ(call(authority, "quit_app", "http://aula.local/").program_calls, std::vector<std::string>{"quit_app"});
+}
+
+TEST(SplitCommandName, TellsModuleCommandsFromTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        CommandName split;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"quit_app", {false, "", "quit_app"}, "a program command keeps its whole name"},
+        {"Plugin:shell-window|close", {false, "", "Plugin:shell-window|close"}, "the prefix is case-sensitive"},
+        {"plugin:shell-window|close", {true, "shell-window", "close"}, "module and command"},
+        {"plugin:__channel__|fetch_queue", {true, "__channel__", "fetch_queue"}, "the channel fetch"},
+        {"plugin:shell-window|close|x", {true, "shell-window", "close"}, "a second bar ends the command"},
+        {"plugin:shell-window", {true, "shell-window", ""}, "no bar: no command"},
+        {"plugin:|close", {true, "", "close"}, "an empty module name"},
+        {"plugin:", {true, "", ""}, "the prefix alone"},
+    };
+    for (const auto& c : cases) {
+        auto split = split_command_name(c.name);
+        EXPECT_EQ(split.is_module, c.split.is_module) << c.name << ": " << c.why;
+        EXPECT_EQ(split.module, c.split.module) << c.name << ": " << c.why;
+        EXPECT_EQ(split.command, c.split.command) << c.name << ": " << c.why;
+    }
 }
 
 TEST(IsLocalPage, KnowsTheLocalOriginByHostOrByItsOwnScheme) {

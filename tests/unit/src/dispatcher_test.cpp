@@ -42,9 +42,10 @@ protected:
     std::optional<std::pair<bool, std::string>> call(const std::string& command, Json args = Json::object(),
                                                      bool raw_payload = false, std::string window = "main") {
         fake::RecordedReply recorded;
-        shell::PageCall page_call{command, std::move(args), raw_payload,     "key", "pelorant://pelorant.invalid/",
-                                  window,  window,          recorded.reply()};
-        taken = pelorant::dispatch_command(app, page_call);
+        pelorant::Caller caller{"pelorant://pelorant.invalid/", window, window};
+        pelorant::AdmittedCall admitted{command,           std::move(args),  raw_payload,
+                                        std::move(caller), recorded.reply(), std::nullopt};
+        taken = pelorant::dispatch_command(app, std::move(admitted));
         app.fake_tasks().wait();
         EXPECT_LE(recorded.answers(), 1);
         return recorded.get();

@@ -140,9 +140,9 @@ TEST_F(ProtectTest, QuitAppWithoutALockNeedsNoPassword) {
 TEST_F(ProtectTest, TheDispatcherAnswersARefusalAsAJsonString) {
     program_data.lock_with("clave");
     fake::RecordedReply recorded;
-    shell::PageCall call{
-        "quit_app", Json{{"password", "mala"}}, false, "key", "http://aula.local/", "main", "main", recorded.reply()};
-    ASSERT_TRUE(pelorant::dispatch_command(app, call));
+    pelorant::Caller caller{"http://aula.local/", "main", "main"};
+    pelorant::AdmittedCall call{"quit_app", Json{{"password", "mala"}}, false, caller, recorded.reply(), std::nullopt};
+    ASSERT_TRUE(pelorant::dispatch_command(app, std::move(call)));
     EXPECT_EQ(recorded.get(), std::make_pair(false, std::string(R"("Clave incorrecta")")));
     EXPECT_EQ(app.exit_code(), std::nullopt);
 }
