@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -116,6 +117,52 @@ TEST(CheckPassword, FailuresAtTheSameTimeEachWaitAboutOneSecond) {
     }
     EXPECT_TRUE(passed[3]);
     EXPECT_LT(seconds[3], 0.9) << "the right password does not wait";
+}
+
+// Hands the dispatcher a protected command from a server page, as the access check admits it.
+void dispatch_protected(fake::App& app, const std::string& command, Json password,
+                        const fake::RecordedReply& recorded) {
+    pelorant::AdmittedCall call{command,
+                                Json{{"password", std::move(password)}},
+                                false,
+                                pelorant::Caller{"http://aula.local/", "main", "main"},
+                                recorded.reply(),
+                                std::nullopt};
+    ASSERT_TRUE(pelorant::dispatch_command(app, std::move(call)));
+}
+
+// The fake clock stands still until the test moves it, so a wait can only end then; a wait that held a thread
+// would instead have answered by the time the runtime has nothing left to run.
+TEST(PasswordWait, ARightPasswordAnswersWhileHundredsOfWrongOnesWait) {
+    fake::ProgramData program_data;
+    program_data.lock_with("clave");
+    fake::App app;
+    auto window = app.add_window();
+    // Most send no password, which costs no hash; the wait is the same.
+    std::vector<fake::RecordedReply> wrong(300);
+    for (std::size_t i = 0; i < wrong.size(); ++i) {
+        dispatch_protected(app, "toggle_fullscreen", i % 50 == 0 ? Json("mala") : Json(nullptr), wrong[i]);
+    }
+    fake::RecordedReply right;
+    dispatch_protected(app, "toggle_fullscreen", "clave", right);
+    app.fake_tasks().wait();
+
+    EXPECT_EQ(right.get(), std::make_pair(true, std::string("null")));
+    EXPECT_FALSE(window->fullscreen());
+    auto answered = [&] {
+        return std::count_if(wrong.begin(), wrong.end(), [](const auto& recorded) { return recorded.answers() > 0; });
+    };
+    EXPECT_EQ(answered(), 0) << "no wrong password answers before its second has passed";
+
+    app.fake_tasks().advance(std::chrono::milliseconds(999));
+    app.fake_tasks().wait();
+    EXPECT_EQ(answered(), 0);
+    app.fake_tasks().advance(std::chrono::milliseconds(1));
+    app.fake_tasks().wait();
+    for (const auto& recorded : wrong) {
+        EXPECT_EQ(recorded.get(), std::make_pair(false, std::string(R"("Clave incorrecta")")));
+    }
+    EXPECT_FALSE(window->fullscreen()) << "only the right password toggled";
 }
 
 TEST_F(ProtectTest, QuitAppExitsWithZeroOnlyAfterAPassedCheck) {
