@@ -97,39 +97,42 @@ Argument<std::shared_ptr<shell::Window>> calling_window(shell::App& app, const A
     return window;
 }
 
-// Reads a task command's arguments (the one the shell supplies first, then the page's) and runs its body.
-using TaskBody = CommandResult (*)(shell::App&, const AdmittedCall&);
+// Reads a task command's arguments (the one the shell supplies first, then the page's) and runs its body,
+// which answers through `answer`.
+using TaskBody = void (*)(shell::App&, const AdmittedCall&, CommandAnswer);
 
-CommandResult run_find_server(shell::App& app, const AdmittedCall&) { return find_server(app); }
+void run_find_server(shell::App& app, const AdmittedCall&, CommandAnswer answer) {
+    find_server(app, std::move(answer));
+}
 
-CommandResult run_save_server(shell::App& app, const AdmittedCall& call) {
+void run_save_server(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto address = required_text(call, "address");
-    if (!address) return lib::fail(std::move(address).error());
-    return save_server(app, std::move(*address));
+    if (!address) return answer(lib::fail(std::move(address).error()));
+    save_server(app, std::move(*address), std::move(answer));
 }
 
-CommandResult run_check_update(shell::App& app, const AdmittedCall&) { return check_update(app); }
+void run_check_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) { answer(check_update(app)); }
 
-CommandResult run_install_update(shell::App& app, const AdmittedCall&) { return install_update(app); }
+void run_install_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) { answer(install_update(app)); }
 
-CommandResult run_quit_app(shell::App& app, const AdmittedCall& call) {
+void run_quit_app(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto password = optional_text(call, "password");
-    if (!password) return lib::fail(std::move(password).error());
-    return quit_app(app, std::move(*password));
+    if (!password) return answer(lib::fail(std::move(password).error()));
+    quit_app(app, std::move(*password), std::move(answer));
 }
 
-CommandResult run_toggle_fullscreen(shell::App& app, const AdmittedCall& call) {
+void run_toggle_fullscreen(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto window = calling_window(app, call);
-    if (!window) return lib::fail(std::move(window).error());
+    if (!window) return answer(lib::fail(std::move(window).error()));
     auto password = optional_text(call, "password");
-    if (!password) return lib::fail(std::move(password).error());
-    return toggle_fullscreen(app, **window, std::move(*password));
+    if (!password) return answer(lib::fail(std::move(password).error()));
+    toggle_fullscreen(app, std::move(*window), std::move(*password), std::move(answer));
 }
 
-CommandResult run_change_server(shell::App& app, const AdmittedCall& call) {
+void run_change_server(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto password = optional_text(call, "password");
-    if (!password) return lib::fail(std::move(password).error());
-    return change_server(app, std::move(*password));
+    if (!password) return answer(lib::fail(std::move(password).error()));
+    change_server(app, std::move(*password), std::move(answer));
 }
 
 constexpr std::pair<std::string_view, TaskBody> task_commands[] = {
@@ -164,12 +167,13 @@ bool dispatch_command(shell::App& app, AdmittedCall call) {
     TaskBody body = task_body(call.command);
     if (!body) return false;
     app.tasks().spawn([&app, body, call = std::move(call)] {
-        CommandResult result = body(app, call);
-        if (result) {
-            call.reply.ok(result.value());
-        } else {
-            call.reply.fail(result.error());
-        }
+        body(app, call, [reply = call.reply](const CommandResult& result) {
+            if (result) {
+                reply.ok(result.value());
+            } else {
+                reply.fail(result.error());
+            }
+        });
     });
     return true;
 }

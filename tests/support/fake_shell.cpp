@@ -114,6 +114,7 @@ int Window::webview_focus_calls() const {
 }
 
 Tasks::~Tasks() {
+    release_blocking();
     drop_timers();
     wait();
 }
@@ -127,7 +128,23 @@ void Tasks::spawn(std::function<void()> task) {
 void Tasks::spawn_blocking(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     ++spawned_blocking_;
+    if (hold_blocking_) {
+        held_.push_back(std::move(work));
+        return;
+    }
     threads_.emplace_back(std::move(work));
+}
+
+void Tasks::hold_blocking() {
+    std::lock_guard lock(mutex_);
+    hold_blocking_ = true;
+}
+
+void Tasks::release_blocking() {
+    std::lock_guard lock(mutex_);
+    hold_blocking_ = false;
+    for (auto& work : held_) threads_.emplace_back(std::move(work));
+    held_.clear();
 }
 
 void Tasks::wait() {
@@ -187,6 +204,14 @@ void Tasks::drop_timers() {
     {
         std::lock_guard lock(mutex_);
         dropped.swap(timers_);
+    }
+}
+
+void Tasks::drop_blocking() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(held_);
     }
 }
 

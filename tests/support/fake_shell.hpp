@@ -62,7 +62,7 @@ public:
     ~Tasks() override;
     void spawn(std::function<void()> task) override;
     void spawn_blocking(std::function<void()> work) override;
-    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task);
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
     // Joins every task thread, those that tasks start included; timers stay pending.
     void wait();
     void advance(std::chrono::milliseconds by);
@@ -71,6 +71,11 @@ public:
     void settle();
     // Drops every pending timer unrun, as a runtime that cannot keep them would.
     void drop_timers();
+    // Keeps blocking work from now on, unstarted, until `release_blocking` starts what it kept.
+    void hold_blocking();
+    void release_blocking();
+    // Drops the kept blocking work unrun, as a runtime that cannot run it would.
+    void drop_blocking();
     int spawned() const;
     int spawned_blocking() const;
     int pending_timers() const;
@@ -83,6 +88,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::thread> threads_;
     std::vector<Timer> timers_;  // in the order they were set
+    bool hold_blocking_ = false;
+    std::vector<std::function<void()>> held_;
     std::chrono::milliseconds now_{0};
     int spawned_ = 0;
     int spawned_blocking_ = 0;

@@ -46,7 +46,7 @@ protected:
         pelorant::AdmittedCall admitted{command,           std::move(args),  raw_payload,
                                         std::move(caller), recorded.reply(), std::nullopt};
         taken = pelorant::dispatch_command(app, std::move(admitted));
-        app.fake_tasks().wait();
+        app.fake_tasks().settle();
         EXPECT_LE(recorded.answers(), 1);
         return recorded.get();
     }
@@ -169,7 +169,8 @@ TEST_F(DispatcherTest, HandsFittingArgumentsToTheBody) {
         ASSERT_TRUE(answer) << c.command << " " << c.args;
         EXPECT_EQ(answer->second.rfind("\"invalid args", 0), std::string::npos) << c.command << " " << c.args;
     }
-    EXPECT_EQ(app.fake_tasks().spawned(), std::size(cases));
+    // One task each, and one more where save_server goes on after its probe.
+    EXPECT_EQ(app.fake_tasks().spawned(), std::size(cases) + 1);
 }
 
 }  // namespace
