@@ -49,7 +49,7 @@ void find_server(shell::App& app, CommandAnswer answer) {
         app.tasks(), [list = std::move(list)]() mutable { return probe_candidates(std::move(list)); },
         [&app, tried = std::move(tried),
          answer = std::move(answer)](const lib::Result<std::optional<FoundServer>>& search) {
-            // A search that could not run answers like one without an answer.
+            // A search that failed or could not run answers like one without an answer.
             if (!search || !*search) return answer(lib::fail(tried_json(tried)));
             // Stored before the reply: the local screen's next steps ask the chosen server.
             set_server(app, (*search)->url);
