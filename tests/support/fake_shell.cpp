@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace fake {
 
@@ -153,7 +155,11 @@ int Window::webview_focus_calls() const {
     return webview_focus_calls_;
 }
 
-Tasks::~Tasks() { wait(); }
+Tasks::~Tasks() {
+    release_blocking();
+    drop_timers();
+    wait();
+}
 
 void Tasks::spawn(std::function<void()> task) {
     std::lock_guard lock(mutex_);
@@ -164,7 +170,23 @@ void Tasks::spawn(std::function<void()> task) {
 void Tasks::spawn_blocking(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     ++spawned_blocking_;
+    if (hold_blocking_) {
+        held_.push_back(std::move(work));
+        return;
+    }
     threads_.emplace_back(std::move(work));
+}
+
+void Tasks::hold_blocking() {
+    std::lock_guard lock(mutex_);
+    hold_blocking_ = true;
+}
+
+void Tasks::release_blocking() {
+    std::lock_guard lock(mutex_);
+    hold_blocking_ = false;
+    for (auto& work : held_) threads_.emplace_back(std::move(work));
+    held_.clear();
 }
 
 void Tasks::wait() {
@@ -178,6 +200,66 @@ void Tasks::wait() {
         if (threads.empty()) return;
         for (auto& thread : threads) thread.join();
     }
+}
+
+void Tasks::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    timers_.push_back(Timer{now_ + delay, std::move(task)});
+}
+
+void Tasks::advance(std::chrono::milliseconds by) {
+    std::vector<Timer> due;
+    {
+        std::lock_guard lock(mutex_);
+        now_ += by;
+        auto later = std::stable_partition(timers_.begin(), timers_.end(),
+                                           [this](const Timer& timer) { return timer.due <= now_; });
+        std::move(timers_.begin(), later, std::back_inserter(due));
+        timers_.erase(timers_.begin(), later);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    for (auto& timer : due) spawn(std::move(timer.task));
+}
+
+std::chrono::milliseconds Tasks::now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void Tasks::settle() {
+    for (;;) {
+        wait();
+        std::optional<std::chrono::milliseconds> next;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& timer : timers_) {
+                if (!next || timer.due < *next) next = timer.due;
+            }
+            if (!next) return;
+        }
+        advance(std::max(*next - now(), std::chrono::milliseconds(0)));
+    }
+}
+
+void Tasks::drop_timers() {
+    std::vector<Timer> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(timers_);
+    }
+}
+
+void Tasks::drop_blocking() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(held_);
+    }
+}
+
+int Tasks::pending_timers() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(timers_.size());
 }
 
 int Tasks::spawned() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -67,19 +68,42 @@ private:
     std::vector<std::function<void(shell::WindowEvent&)>> hooks_;
 };
 
-// Tasks on plain threads, joined by `wait()` or at destruction.
+// Tasks on plain threads, joined by `wait()` or at destruction, and timers on a fake clock that only `advance`
+// moves: a timer's task starts as a task once the clock has reached its time.
 class Tasks : public shell::Tasks {
 public:
     ~Tasks() override;
     void spawn(std::function<void()> task) override;
     void spawn_blocking(std::function<void()> work) override;
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Joins every task thread, those that tasks start included; timers stay pending.
     void wait();
+    void advance(std::chrono::milliseconds by);
+    std::chrono::milliseconds now() const;
+    // Runs everything to its end: waits, then moves the clock on to the next timer, until nothing is left.
+    void settle();
+    // Drops every pending timer unrun, as a runtime that cannot keep them would.
+    void drop_timers();
+    // Keeps blocking work from now on, unstarted, until `release_blocking` starts what it kept.
+    void hold_blocking();
+    void release_blocking();
+    // Drops the kept blocking work unrun, as a runtime that cannot run it would.
+    void drop_blocking();
     int spawned() const;
     int spawned_blocking() const;
+    int pending_timers() const;
 
 private:
+    struct Timer {
+        std::chrono::milliseconds due;
+        std::function<void()> task;
+    };
     mutable std::mutex mutex_;
     std::vector<std::thread> threads_;
+    std::vector<Timer> timers_;  // in the order they were set
+    bool hold_blocking_ = false;
+    std::vector<std::function<void()>> held_;
+    std::chrono::milliseconds now_{0};
     int spawned_ = 0;
     int spawned_blocking_ = 0;
 };

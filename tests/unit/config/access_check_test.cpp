@@ -174,6 +174,30 @@ TEST(AdmitPageCall, ADeniedLocalGrantRefusesLocalCallsOnly) {
     EXPECT_EQ(call(authority, "quit_app", "http://aula.local/").program_calls, std::vector<std::string>{"quit_app"});
 }
 
+TEST(SplitCommandName, TellsModuleCommandsFromTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        CommandName split;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"quit_app", {false, "", "quit_app"}, "a program command keeps its whole name"},
+        {"Plugin:shell-window|close", {false, "", "Plugin:shell-window|close"}, "the prefix is case-sensitive"},
+        {"plugin:shell-window|close", {true, "shell-window", "close"}, "module and command"},
+        {"plugin:__channel__|fetch_queue", {true, "__channel__", "fetch_queue"}, "the channel fetch"},
+        {"plugin:shell-window|close|x", {true, "shell-window", "close"}, "a second bar ends the command"},
+        {"plugin:shell-window", {true, "shell-window", ""}, "no bar: no command"},
+        {"plugin:|close", {true, "", "close"}, "an empty module name"},
+        {"plugin:", {true, "", ""}, "the prefix alone"},
+    };
+    for (const auto& c : cases) {
+        auto split = split_command_name(c.name);
+        EXPECT_EQ(split.is_module, c.split.is_module) << c.name << ": " << c.why;
+        EXPECT_EQ(split.module, c.split.module) << c.name << ": " << c.why;
+        EXPECT_EQ(split.command, c.split.command) << c.name << ": " << c.why;
+    }
+}
+
 TEST(IsLocalPage, KnowsTheLocalScreenOnlyUnderItsOwnScheme) {
     struct Case {
         const char* url;
