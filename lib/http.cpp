@@ -7,23 +7,59 @@
 #include <memory>
 
 #include "lib/ascii_case.hpp"
+#include "lib/shared_library.hpp"
 
 namespace lib::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// curl_global_init is not safe to race with itself on every build of libcurl, so it runs once.
-bool global_init() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
+// The functions of libcurl used here.
+struct Curl {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_version_info) version_info = nullptr;
+};
+
+// libcurl is opened at its first use, not at every start: with its TLS, SSH and LDAP libraries it would add
+// about a fifth to the loader's work before the window. Null when it cannot be opened or started. The
+// initialisation runs once (curl_global_init is not safe to race with itself on every build of libcurl), and a
+// caller that comes meanwhile waits for it.
+const Curl* curl_library() {
+    static const Curl* const api = []() -> const Curl* {
+        auto library = lib::SharedLibrary::open("libcurl.so.4");
+        if (!library) return nullptr;
+        static Curl curl;
+        const bool bound = library->bind(curl.global_init, "curl_global_init") &&
+                           library->bind(curl.easy_init, "curl_easy_init") &&
+                           library->bind(curl.easy_setopt, "curl_easy_setopt") &&
+                           library->bind(curl.easy_perform, "curl_easy_perform") &&
+                           library->bind(curl.easy_getinfo, "curl_easy_getinfo") &&
+                           library->bind(curl.easy_cleanup, "curl_easy_cleanup") &&
+                           library->bind(curl.easy_strerror, "curl_easy_strerror") &&
+                           library->bind(curl.slist_append, "curl_slist_append") &&
+                           library->bind(curl.slist_free_all, "curl_slist_free_all") &&
+                           library->bind(curl.version_info, "curl_version_info");
+        if (!bound || curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        return &curl;
+    }();
+    return api;
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const Curl* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const Curl* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 // Header names and content codings are compared without regard to letter case.
@@ -167,11 +203,11 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
 
 Error make_error(Error::Kind kind, std::string message) { return Error{kind, std::move(message)}; }
 
-Error classify(CURLcode code, const Transfer& transfer, const char* detail) {
-    std::string message = curl_easy_strerror(code);
+Error classify(const Curl& api, CURLcode code, const Transfer& transfer, const char* detail) {
+    std::string message = api.easy_strerror(code);
     if (detail[0] != '\0') message += std::string(": ") + detail;
     if (transfer.too_large) return make_error(Error::Kind::TooLarge, "response body too large");
-    if (transfer.bad_encoding) return make_error(Error::Kind::Other, curl_easy_strerror(CURLE_BAD_CONTENT_ENCODING));
+    if (transfer.bad_encoding) return make_error(Error::Kind::Other, api.easy_strerror(CURLE_BAD_CONTENT_ENCODING));
     if (transfer.stalled) return make_error(Error::Kind::Stalled, "no data received for too long");
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
@@ -185,8 +221,8 @@ Error classify(CURLcode code, const Transfer& transfer, const char* detail) {
     }
 }
 
-std::string default_user_agent() {
-    const auto* info = curl_version_info(CURLVERSION_NOW);
+std::string default_user_agent(const Curl& api) {
+    const auto* info = api.version_info(CURLVERSION_NOW);
     return std::string("libcurl/") + (info && info->version ? info->version : "");
 }
 
@@ -244,9 +280,12 @@ constexpr std::pair<long, std::string_view> reason_phrases[] = {
 
 }  // namespace
 
+void open_library() { (void)curl_library(); }
+
 Result<Response, Error> get(const Request& request) {
-    if (!global_init()) return lib::fail(make_error(Error::Kind::Other, "the HTTP library could not start"));
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    const Curl* api = curl_library();
+    if (!api) return lib::fail(make_error(Error::Kind::Other, "the HTTP library could not start"));
+    std::unique_ptr<CURL, EasyDeleter> handle(api->easy_init(), EasyDeleter{api});
     if (!handle) return lib::fail(make_error(Error::Kind::Other, "the HTTP library could not make a handle"));
     CURL* curl = handle.get();
 
@@ -256,58 +295,58 @@ Result<Response, Error> get(const Request& request) {
     transfer.decode_gzip = request.accept_gzip;
     char detail[CURL_ERROR_SIZE] = {};
 
-    std::unique_ptr<curl_slist, ListDeleter> header_list;
+    std::unique_ptr<curl_slist, ListDeleter> header_list(nullptr, ListDeleter{api});
     for (const auto& [name, value] : request.headers) {
         const std::string line = name + ": " + value;
-        curl_slist* grown = curl_slist_append(header_list.get(), line.c_str());
+        curl_slist* grown = api->slist_append(header_list.get(), line.c_str());
         if (!grown) return lib::fail(make_error(Error::Kind::Other, "out of memory"));
         (void)header_list.release();
         header_list.reset(grown);
     }
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    api->easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     // Worker threads must not get signals from the name resolver.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Always direct: neither the system's proxy variables nor any proxy at all.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    api->easy_setopt(curl, CURLOPT_PROXY, "");
+    api->easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     if (request.follow_redirects) {
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     }
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verify_certificate ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verify_host_name ? 2L : 0L);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verify_certificate ? 1L : 0L);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verify_host_name ? 2L : 0L);
     // curl would decode every encoding it knows; the body is decoded here instead (on_body).
-    if (request.accept_gzip) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    if (request.accept_gzip) api->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    api->easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     if (!has_header(request.headers, "User-Agent")) {
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, default_user_agent().c_str());
+        api->easy_setopt(curl, CURLOPT_USERAGENT, default_user_agent(*api).c_str());
     }
-    if (header_list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
+    if (header_list) api->easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
 
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, request.stall_timeout.count() > 0 ? 0L : 1L);
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    api->easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, request.stall_timeout.count() > 0 ? 0L : 1L);
 
     transfer.last_progress = Clock::now();
-    const CURLcode code = curl_easy_perform(curl);
-    if (code != CURLE_OK) return lib::fail(classify(code, transfer, detail));
+    const CURLcode code = api->easy_perform(curl);
+    if (code != CURLE_OK) return lib::fail(classify(*api, code, transfer, detail));
     // gzip data cut short is not the whole body.
     if (transfer.gzip && !transfer.gzip->finished()) {
-        return lib::fail(make_error(Error::Kind::Other, curl_easy_strerror(CURLE_BAD_CONTENT_ENCODING)));
+        return lib::fail(make_error(Error::Kind::Other, api->easy_strerror(CURLE_BAD_CONTENT_ENCODING)));
     }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);
 }
 

@@ -46,6 +46,10 @@ struct Error {
 
 Result<Response, Error> get(const Request& request);
 
+// Opens the HTTP library on the calling thread, so that a request made soon after does not wait for it; `get`
+// opens it by itself when nothing did before.
+void open_library();
+
 // True when a header of that name is among them; header names are ASCII and compared without letter case.
 bool has_header(const Headers& headers, std::string_view name);
 

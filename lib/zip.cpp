@@ -10,26 +10,72 @@
 #include <vector>
 
 #include "lib/os_error.hpp"
+#include "lib/shared_library.hpp"
 
 namespace lib::zip {
 
 namespace {
 
+// The functions of libzip used here.
+struct Zip {
+    decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_fclose) fclose = nullptr;
+    decltype(&::zip_error_init) error_init = nullptr;
+    decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
+    decltype(&::zip_error_strerror) error_strerror = nullptr;
+    decltype(&::zip_error_fini) error_fini = nullptr;
+    decltype(&::zip_fopen_index) fopen_index = nullptr;
+    decltype(&::zip_strerror) strerror = nullptr;
+    decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_file_strerror) file_strerror = nullptr;
+    decltype(&::zip_source_buffer_create) source_buffer_create = nullptr;
+    decltype(&::zip_open_from_source) open_from_source = nullptr;
+    decltype(&::zip_source_free) source_free = nullptr;
+    decltype(&::zip_get_num_entries) get_num_entries = nullptr;
+    decltype(&::zip_get_name) get_name = nullptr;
+};
+
+// libzip is opened at its first use: only an update needs it, and with its crypto library it would add to the
+// loader's work at every start. Null when it cannot be opened.
+const Zip* zip_library() {
+    static const Zip* const api = []() -> const Zip* {
+        auto library = SharedLibrary::open("libzip.so.4");
+        if (!library) return nullptr;
+        static Zip zip;
+        const bool bound =
+            library->bind(zip.discard, "zip_discard") && library->bind(zip.fclose, "zip_fclose") &&
+            library->bind(zip.error_init, "zip_error_init") &&
+            library->bind(zip.error_init_with_code, "zip_error_init_with_code") &&
+            library->bind(zip.error_strerror, "zip_error_strerror") &&
+            library->bind(zip.error_fini, "zip_error_fini") && library->bind(zip.fopen_index, "zip_fopen_index") &&
+            library->bind(zip.strerror, "zip_strerror") && library->bind(zip.fread, "zip_fread") &&
+            library->bind(zip.file_strerror, "zip_file_strerror") &&
+            library->bind(zip.source_buffer_create, "zip_source_buffer_create") &&
+            library->bind(zip.open_from_source, "zip_open_from_source") &&
+            library->bind(zip.source_free, "zip_source_free") &&
+            library->bind(zip.get_num_entries, "zip_get_num_entries") && library->bind(zip.get_name, "zip_get_name");
+        return bound ? &zip : nullptr;
+    }();
+    return api;
+}
+
 struct Discard {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    const Zip* zip;
+    void operator()(zip_t* archive) const { zip->discard(archive); }
 };
 struct CloseEntry {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    const Zip* zip;
+    void operator()(zip_file_t* entry) const { zip->fclose(entry); }
 };
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::string zip_error_text(int code) {
+std::string zip_error_text(const Zip& zip, int code) {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    zip.error_init_with_code(&error, code);
+    std::string text = zip.error_strerror(&error);
+    zip.error_fini(&error);
     return text;
 }
 
@@ -49,15 +95,15 @@ bool stays_inside(std::string_view name) {
     return true;
 }
 
-Status write_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
-    std::unique_ptr<zip_file_t, CloseEntry> entry(zip_fopen_index(archive, index, 0));
-    if (!entry) return fail(std::string(zip_strerror(archive)));
+Status write_entry(const Zip& zip, zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
+    std::unique_ptr<zip_file_t, CloseEntry> entry(zip.fopen_index(archive, index, 0), CloseEntry{&zip});
+    if (!entry) return fail(std::string(zip.strerror(archive)));
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(target.c_str(), "wb"));
     if (!file) return fail(lib::os::error_text(errno));
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (read < 0) return fail(std::string(zip_file_strerror(entry.get())));
+        const zip_int64_t read = zip.fread(entry.get(), buffer.data(), buffer.size());
+        if (read < 0) return fail(std::string(zip.file_strerror(entry.get())));
         if (read == 0) break;
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(read), file.get()) !=
             static_cast<std::size_t>(read)) {
@@ -71,29 +117,32 @@ Status write_entry(zip_t* archive, zip_uint64_t index, const std::filesystem::pa
 }  // namespace
 
 Status extract(std::string_view bytes, const std::filesystem::path& folder) {
+    const Zip* api = zip_library();
+    if (!api) return fail(std::string("the zip library could not be opened"));
+    const Zip& zip = *api;
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip.error_init(&error);
+    zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        std::string text = zip.error_strerror(&error);
+        zip.error_fini(&error);
         return fail(std::move(text));
     }
-    std::unique_ptr<zip_t, Discard> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    std::unique_ptr<zip_t, Discard> archive(zip.open_from_source(source, ZIP_RDONLY, &error), Discard{&zip});
     if (!archive) {
-        zip_source_free(source);
-        std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        zip.source_free(source);
+        std::string text = zip.error_strerror(&error);
+        zip.error_fini(&error);
         return fail(std::move(text));
     }
-    zip_error_fini(&error);
+    zip.error_fini(&error);
 
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    if (count < 0) return fail(zip_error_text(ZIP_ER_INCONS));
+    const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
+    if (count < 0) return fail(zip_error_text(zip, ZIP_ER_INCONS));
     std::vector<std::string> names;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
-        if (!name) return fail(std::string(zip_strerror(archive.get())));
+        const char* name = zip.get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        if (!name) return fail(std::string(zip.strerror(archive.get())));
         if (!stays_inside(name)) {
             return fail("the archive entry \"" + std::string(name) + "\" lies outside the folder it is extracted to");
         }
@@ -112,7 +161,7 @@ Status extract(std::string_view bytes, const std::filesystem::path& folder) {
         std::filesystem::create_directories(is_folder ? target : target.parent_path(), code);
         if (code) return fail(lib::os::error_text(code.value()));
         if (is_folder) continue;
-        auto written = write_entry(archive.get(), i, target);
+        auto written = write_entry(zip, archive.get(), i, target);
         if (!written) return written;
     }
     return {};

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "lib/http.hpp"
 #include "lib/os_error.hpp"
 #include "lib/url.hpp"
 #include "src/net.hpp"
@@ -29,6 +30,9 @@ lib::Status start_connection_watch(shell::App& app) {
 }
 
 void connection_watch(shell::App& app) {
+    // The watch starts while the window loads the local screen: it opens the HTTP library then, off the path of
+    // the window, before the local screen's first search needs it.
+    lib::http::open_library();
     int fails = 0;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms.load()));
