@@ -15,20 +15,21 @@ file(CREATE_LINK ${pelorant_nlohmann_include}/nlohmann ${pelorant_host_headers}/
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${pelorant_host_headers})
 
-# Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or libidn2. Every source that needs one
+# Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or ICU. Every source that needs one
 # of the first four, itself or through another source of this list, stays out of the Windows build; the URL
-# parser's IDNA step, libidn2's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
+# parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
 set(pelorant_windows_left_out
   lib/brotli.cpp                 # brotli
+  lib/crypto.cpp                 # libsodium
   lib/http.cpp                   # libcurl
-  lib/minisign.cpp               # libsodium
+  lib/minisign.cpp               # lib/crypto
   lib/zip.cpp                    # libzip
-  config/access_check.cpp        # libsodium
+  config/access_check.cpp        # lib/crypto
   shell/stored_file_source.cpp   # lib/brotli
   src/dispatcher.cpp             # src/kiosk
   src/installer.cpp              # lib/zip
-  src/invoke_key.cpp             # libsodium
-  src/kiosk.cpp                  # libsodium
+  src/invoke_key.cpp             # lib/crypto
+  src/kiosk.cpp                  # lib/crypto
   src/main_window.cpp            # src/watch, src/protect
   src/protect.cpp                # src/kiosk
   src/register_client.cpp        # config/access_check, src/dispatcher, src/main_window
@@ -42,12 +43,13 @@ set(pelorant_windows_left_out
 # The test files and test helpers that need one of the sources above, or a piece that only Linux has.
 set(pelorant_windows_left_out_tests
   tests/unit/lib/brotli_test.cpp                # lib/brotli
+  tests/unit/lib/crypto_test.cpp                # lib/crypto
   tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
   tests/unit/lib/http_test.cpp                  # lib/http
   tests/unit/lib/minisign_test.cpp              # lib/minisign
   tests/unit/lib/zip_test.cpp                   # lib/zip
   tests/unit/config/access_check_test.cpp       # config/access_check
-  tests/unit/config/update_key_test.cpp         # libsodium (base64)
+  tests/unit/config/update_key_test.cpp         # lib/crypto (base64)
   tests/unit/shell/stored_file_source_test.cpp  # shell/stored_file_source
   tests/unit/src/addresses_test.cpp             # setenv and unsetenv
   tests/unit/src/dispatcher_test.cpp            # src/dispatcher
@@ -77,4 +79,7 @@ set(pelorant_windows_left_out_cases
   # The Windows build's IDNA step is the system's (IdnToAscii): under Wine it maps "ß" the transitional way,
   # the one case of the 601 that fails there ("https://faß.ExAmPlE/").
   UrlWebPlatformData.EveryCaseParsesAsExpected
+  # The host-name table asserts UTS #46 with the URL parser's settings, as ICU gives it on Linux; the system's
+  # functions follow IDNA2008, which refuses some of its host names.
+  UrlHost.DomainToAsciiFollowsUts46WithTheUrlSettings
 )

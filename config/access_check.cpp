@@ -1,9 +1,9 @@
 #include "config/access_check.hpp"
 
-#include <sodium.h>
-
 #include <cstdio>
 #include <mutex>
+
+#include "lib/crypto.hpp"
 
 namespace pelorant {
 namespace {
@@ -12,9 +12,7 @@ constexpr std::string_view local_host_name = "pelorant.invalid";
 // The shell serves the local screen under a scheme of its own; its base URL has this scheme and host.
 constexpr std::string_view local_scheme_name = "pelorant";
 
-bool same_key(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
+bool same_key(std::string_view a, std::string_view b) { return lib::crypto::equal_constant_time(a, b); }
 
 bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view label) {
     for (const auto& pattern : patterns) {
@@ -25,22 +23,30 @@ bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view lab
 
 }  // namespace
 
+// The local screen is served only under the shell's own scheme: an http or https page on the local host name is
+// whatever the network answers for that name.
 bool is_local_page(const lib::url::Url& page) {
-    if (!page.host || *page.host != local_host_name) return false;
-    if (page.scheme == "http" || page.scheme == "https") return true;
-    // The front end's base URL: same scheme, host and (no) port.
-    return page.scheme == local_scheme_name && !page.port;
+    return page.scheme == local_scheme_name && page.host && *page.host == local_host_name && !page.port;
 }
 
 bool grant_admits(const CommandGrant& grant, const CallOrigin& origin, std::string_view window_label,
                   std::string_view webview_label) {
     const auto* remote = std::get_if<RemotePagePattern>(&grant.origin);
-    if (origin.local() || !remote) {
-        if (!(origin.local() && !remote)) return false;
-    } else if (!page_matches(*remote, *origin.remote)) {
-        return false;
-    }
+    // A local grant admits only the local screen, a remote one only the pages its pattern matches.
+    if (origin.local() && remote) return false;
+    if (!origin.local() && !remote) return false;
+    if (remote && !page_matches(*remote, *origin.remote)) return false;
     return any_matches(grant.webview_patterns, webview_label) || any_matches(grant.window_patterns, window_label);
+}
+
+CommandName split_command_name(std::string_view name) {
+    constexpr std::string_view module_prefix = "plugin:";
+    if (!name.starts_with(module_prefix)) return {false, {}, std::string(name)};
+    std::string_view rest = name.substr(module_prefix.size());
+    auto bar = rest.find('|');
+    if (bar == std::string_view::npos) return {true, std::string(rest), {}};
+    auto piece = rest.substr(bar + 1);
+    return {true, std::string(rest.substr(0, bar)), std::string(piece.substr(0, piece.find('|')))};
 }
 
 std::optional<std::vector<CommandGrant>> resolve_call_grants(const CommandAuthority& authority,
@@ -66,15 +72,15 @@ std::optional<std::vector<CommandGrant>> resolve_call_grants(const CommandAuthor
 
 void admit_page_call(const CommandAuthority& authority, std::string_view invoke_key, shell::PageCall call,
                      const ProgramHandler& program, const ModuleHandler& module) {
-    CallOrigin origin;
-    auto page = lib::url::parse(call.page_url);
-    // A page URL that does not parse is no local page, and no remote pattern can match it.
-    if (!page || !is_local_page(*page)) origin.remote = page ? std::move(page).value() : lib::url::Url{};
-
     if (!same_key(call.invoke_key, invoke_key)) {
         std::fputs("pelorant: dropped a page call that carried a wrong invoke key\n", stderr);
         return;
     }
+
+    CallOrigin origin;
+    auto page = lib::url::parse(call.page_url);
+    // A page URL that does not parse is no local page, and no remote pattern can match it.
+    if (!page || !is_local_page(*page)) origin.remote = page ? std::move(page).value() : lib::url::Url{};
 
     std::optional<std::vector<CommandGrant>> grants;
     bool guard_own_commands = true;
@@ -84,41 +90,25 @@ void admit_page_call(const CommandAuthority& authority, std::string_view invoke_
         guard_own_commands = authority.guard_own_commands;
     }
 
-    const std::string& name = call.command;
-    bool is_module = name.size() >= 7 && name.starts_with("plugin:");
-    std::string module_name;
-    std::string handed_name = name;
-    if (is_module) {
-        std::string_view rest = std::string_view(name).substr(7);
-        auto bar = rest.find('|');
-        module_name = std::string(rest.substr(0, bar));
-        if (bar == std::string_view::npos) {
-            handed_name.clear();
-        } else {
-            auto piece = rest.substr(bar + 1);
-            handed_name = std::string(piece.substr(0, piece.find('|')));
-        }
-    }
-
-    shell::Reply reply = call.reply;
-    AdmittedCall admitted{handed_name,
-                          std::move(call.args),
-                          call.raw_payload,
-                          Caller{std::move(call.page_url), std::move(call.window_label), std::move(call.webview_label)},
-                          call.reply,
-                          std::move(grants)};
-
-    bool allowed = (!is_module && origin.local() && !guard_own_commands) || name == channel_fetch_command ||
-                   admitted.grants.has_value();
+    const std::string name = std::move(call.command);
+    CommandName split = split_command_name(name);
+    const bool allowed = (!split.is_module && origin.local() && !guard_own_commands) || name == channel_fetch_command ||
+                         grants.has_value();
     if (!allowed) {
-        reply.fail("Command " + name + " not allowed by ACL");
+        call.reply.fail("Command " + name + " not allowed by ACL");
         return;
     }
 
-    std::string command = admitted.command;
-    bool taken = is_module ? (module && module(std::move(module_name), std::move(admitted)))
-                           : (program && program(std::move(admitted)));
-    if (!taken) reply.fail("Command " + command + " not found");
+    shell::Reply reply = call.reply;
+    AdmittedCall admitted{split.command,
+                          std::move(call.args),
+                          call.raw_payload,
+                          Caller{std::move(call.page_url), std::move(call.window_label), std::move(call.webview_label)},
+                          std::move(call.reply),
+                          std::move(grants)};
+    bool taken = split.is_module ? (module && module(std::move(split.module), std::move(admitted)))
+                                 : (program && program(std::move(admitted)));
+    if (!taken) reply.fail("Command " + split.command + " not found");
 }
 
 }  // namespace pelorant

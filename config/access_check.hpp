@@ -45,6 +45,16 @@ using ModuleHandler = std::function<bool(std::string module, AdmittedCall)>;
 
 bool is_local_page(const lib::url::Url& page);
 
+// A command name as a page invokes it: "plugin:" module "|" command names a module's command, anything else a
+// command of the program. A module name without "|" names no command; a second "|" ends the command's name.
+struct CommandName {
+    bool is_module = false;
+    std::string module;
+    std::string command;
+};
+
+CommandName split_command_name(std::string_view name);
+
 bool grant_admits(const CommandGrant& grant, const CallOrigin& origin, std::string_view window_label,
                   std::string_view webview_label);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,9 @@ namespace lib::fs {
 // OS error texts.
 lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
-// The file's whole content as bytes. Failure texts are OS error texts.
-lib::Result<std::string> read_file(const std::filesystem::path& path);
+// The file's content as bytes: all of it, or its first `limit` bytes when it holds more. Failure texts are OS
+// error texts.
+lib::Result<std::string> read_file(const std::filesystem::path& path,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace lib::fs

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -64,13 +65,13 @@ void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 
 }  // namespace platform
 
-lib::Result<std::string> read_file(const std::filesystem::path& path) {
+lib::Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return lib::fail(lib::os::error_text(errno));
     std::string content;
     char buffer[16384];
-    for (;;) {
-        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    while (content.size() < limit) {
+        ssize_t got = ::read(file.fd, buffer, std::min(sizeof buffer, limit - content.size()));
         if (got < 0) {
             if (errno == EINTR) continue;
             return lib::fail(lib::os::error_text(errno));

@@ -61,16 +61,17 @@ void remove_file(const std::filesystem::path& path) { DeleteFileW(path.c_str());
 
 }  // namespace platform
 
-lib::Result<std::string> read_file(const std::filesystem::path& path) {
+lib::Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
     // Reading shuts nobody else out of the file.
     Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) return lib::fail(lib::os::error_text(static_cast<int>(GetLastError())));
     std::string content;
     char buffer[16384];
-    for (;;) {
+    while (content.size() < limit) {
         DWORD got = 0;
-        if (!ReadFile(file.handle, buffer, sizeof buffer, &got, nullptr)) {
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, limit - content.size()));
+        if (!ReadFile(file.handle, buffer, wanted, &got, nullptr)) {
             return lib::fail(lib::os::error_text(static_cast<int>(GetLastError())));
         }
         if (got == 0) break;

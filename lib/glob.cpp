@@ -1,48 +1,14 @@
 #include "lib/glob.hpp"
 
+#include "lib/utf8.hpp"
+
 namespace lib::glob {
 
 namespace {
 
-std::size_t sequence_length(unsigned char b0) {
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) return 2;
-    if (b0 >= 0xE0 && b0 <= 0xEF) return 3;
-    if (b0 >= 0xF0 && b0 <= 0xF4) return 4;
-    return 0;
-}
-
-// Decodes UTF-8 into code points. A byte that starts no valid sequence becomes a value above the Unicode
-// range of its own, so it matches only itself or a wildcard.
-std::vector<char32_t> decode(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        const std::size_t length = sequence_length(b0);
-        char32_t cp = length == 1 ? b0 : length == 2 ? b0 & 0x1F : length == 3 ? b0 & 0x0F : b0 & 0x07;
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            valid = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
-        if (valid && ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                      (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))) {
-            valid = false;
-        }
-        if (!valid) {
-            out.push_back(0x110000 + b0);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += length;
-    }
-    return out;
-}
+// A byte that starts no valid sequence becomes a value above the Unicode range of its own, so it matches only
+// itself or a wildcard.
+std::u32string decode(std::string_view text) { return lib::text::decode(text, lib::text::IllFormed::KeepBytes); }
 
 bool is_separator(char32_t c) { return c == '/' || c == '\\'; }
 
@@ -51,7 +17,7 @@ bool is_separator(char32_t c) { return c == '/' || c == '\\'; }
 lib::Result<Glob> compile(std::string_view pattern) {
     Glob glob;
     glob.text_ = std::string(pattern);
-    const std::vector<char32_t> chars = decode(pattern);
+    const std::u32string chars = decode(pattern);
     const std::size_t n = chars.size();
     std::size_t i = 0;
     while (i < n) {
@@ -115,8 +81,9 @@ lib::Result<Glob> compile(std::string_view pattern) {
     return glob;
 }
 
-bool Glob::in_set(const Token& token, char32_t c) const {
+bool Glob::in_set(const Token& token, char32_t c, std::size_t& steps) const {
     for (std::size_t k = token.first; k < token.first + token.count; ++k) {
+        ++steps;
         if (ranges_[k].first <= c && c <= ranges_[k].second) return true;
     }
     return false;
@@ -125,7 +92,14 @@ bool Glob::in_set(const Token& token, char32_t c) const {
 // The tokens form a simple automaton, run over the text with a set of live states: state 2*i waits at token
 // i, and state 2*i+1 is inside a component that a "**" token is skipping (it may move on only after a
 // separator). The only empty moves go forward, so one pass in token order closes the set.
-bool Glob::matches(std::string_view text) const {
+bool Glob::matches(std::string_view text, std::size_t* work) const {
+    std::size_t steps = 0;
+    const bool matched = run(text, steps);
+    if (work) *work += steps;
+    return matched;
+}
+
+bool Glob::run(std::string_view text, std::size_t& steps) const {
     const std::size_t m = tokens_.size();
     std::vector<char> live(2 * m + 2, 0);
     std::vector<char> next(2 * m + 2, 0);
@@ -140,6 +114,7 @@ bool Glob::matches(std::string_view text) const {
     for (const char32_t c : decode(text)) {
         std::fill(next.begin(), next.end(), 0);
         bool any = false;
+        steps += m;
         for (std::size_t i = 0; i < m; ++i) {
             const Token& token = tokens_[i];
             if (live[2 * i + 1]) next[is_separator(c) ? 2 * i : 2 * i + 1] = 1;
@@ -158,10 +133,10 @@ bool Glob::matches(std::string_view text) const {
                     next[is_separator(c) ? 2 * i : 2 * i + 1] = 1;
                     break;
                 case Kind::Within:
-                    if (in_set(token, c)) next[2 * i + 2] = 1;
+                    if (in_set(token, c, steps)) next[2 * i + 2] = 1;
                     break;
                 case Kind::Except:
-                    if (!in_set(token, c)) next[2 * i + 2] = 1;
+                    if (!in_set(token, c, steps)) next[2 * i + 2] = 1;
                     break;
             }
         }

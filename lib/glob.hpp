@@ -16,7 +16,10 @@ namespace lib::glob {
 class Glob {
 public:
     // True when the whole of `text` (UTF-8) matches. Runs in time linear in the text, without recursion.
-    bool matches(std::string_view text) const;
+    bool matches(std::string_view text) const { return matches(text, nullptr); }
+    // The same, adding to `work` one step per token looked at and per set range compared, so that a test can
+    // check the bound: at most (code points of the text) * (tokens + set ranges) steps.
+    bool matches(std::string_view text, std::size_t* work) const;
 
     // The text the pattern was compiled from.
     const std::string& text() const { return text_; }
@@ -32,7 +35,8 @@ private:
         std::size_t count = 0;
     };
 
-    bool in_set(const Token& token, char32_t c) const;
+    bool run(std::string_view text, std::size_t& steps) const;
+    bool in_set(const Token& token, char32_t c, std::size_t& steps) const;
 
     std::string text_;
     std::vector<Token> tokens_;

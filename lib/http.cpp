@@ -1,10 +1,12 @@
 #include "lib/http.hpp"
 
 #include <curl/curl.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
+
+#include "lib/ascii_case.hpp"
 
 namespace lib::http {
 namespace {
@@ -24,29 +26,95 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Header names and content codings are compared without regard to letter case.
+bool same_name(std::string_view a, std::string_view b) { return lib::text::equals_ignoring_ascii_case(a, b); }
+
+// A gzip body decoded as it arrives. zlib's stream keeps a pointer to itself, so the decoder stays put.
+class GzipDecoder {
+public:
+    GzipDecoder() { ready_ = inflateInit2(&stream_, 15 + 16) == Z_OK; }
+    ~GzipDecoder() {
+        if (ready_) inflateEnd(&stream_);
+    }
+    GzipDecoder(const GzipDecoder&) = delete;
+    GzipDecoder& operator=(const GzipDecoder&) = delete;
+
+    // Hands each decoded piece to `take`, which may refuse it; false when the data is no gzip or a piece
+    // was refused. Bytes after the end of the gzip data are ignored.
+    template <class Take>
+    bool feed(std::string_view input, Take&& take) {
+        if (!ready_) return false;
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        stream_.avail_in = static_cast<uInt>(input.size());
+        while (!finished_) {
+            char out[16384];
+            stream_.next_out = reinterpret_cast<Bytef*>(out);
+            stream_.avail_out = sizeof out;
+            const int status = inflate(&stream_, Z_NO_FLUSH);
+            // Nothing to do until more input comes.
+            if (status == Z_BUF_ERROR) return true;
+            if (status != Z_OK && status != Z_STREAM_END) return false;
+            finished_ = status == Z_STREAM_END;
+            const std::size_t produced = sizeof out - stream_.avail_out;
+            if (produced > 0 && !take(std::string_view(out, produced))) return false;
+            // A full output buffer may leave more output pending even when all input is taken.
+            if (stream_.avail_in == 0 && stream_.avail_out > 0) return true;
+        }
+        return true;
+    }
+    bool finished() const { return finished_; }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+    bool finished_ = false;
+};
+
 // What the callbacks of one transfer share.
 struct Transfer {
     std::size_t max_body = 0;
     std::chrono::milliseconds stall_timeout{0};
+    bool decode_gzip = false;
     Response response;
+    std::string content_encoding;
+    std::unique_ptr<GzipDecoder> gzip;
+    bool body_started = false;
     bool too_large = false;
+    bool bad_encoding = false;
     bool stalled = false;
     Clock::time_point last_progress = Clock::now();
     curl_off_t last_received = 0;
+
+    // Appends decoded bytes; the cap counts them, so an endless or oversized body stops as soon as it
+    // crosses the line.
+    bool take(std::string_view bytes) {
+        if (bytes.size() > max_body - response.body.size()) {
+            too_large = true;
+            return false;
+        }
+        response.body.append(bytes);
+        return true;
+    }
 };
 
-// The body arrives here already decoded, so the cap counts decoded bytes and stops an endless or
-// oversized body as soon as it crosses the line.
+// Only gzip is decoded (also under its old name x-gzip); a body in any other encoding stays as it was sent.
+bool is_gzip(std::string_view encoding) { return same_name(encoding, "gzip") || same_name(encoding, "x-gzip"); }
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    if (n > transfer.max_body - transfer.response.body.size()) {
-        transfer.too_large = true;
-        return 0;
+    if (!transfer.body_started) {
+        transfer.body_started = true;
+        if (transfer.decode_gzip && is_gzip(transfer.content_encoding)) {
+            transfer.gzip = std::make_unique<GzipDecoder>();
+        }
     }
-    transfer.response.body.append(data, n);
     transfer.last_progress = Clock::now();
-    return n;
+    const std::string_view bytes(data, n);
+    if (!transfer.gzip) return transfer.take(bytes) ? n : 0;
+    const bool fed = transfer.gzip->feed(bytes, [&](std::string_view piece) { return transfer.take(piece); });
+    if (!fed && !transfer.too_large) transfer.bad_encoding = true;
+    return fed ? n : 0;
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -64,12 +132,19 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     // A status line starts a new response (an interim 1xx, or the next hop of a redirect).
     if (line.starts_with("HTTP/")) {
         transfer.response.headers.clear();
+        transfer.content_encoding.clear();
         return n;
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return n;
-    transfer.response.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
-                                           std::string(trim_blanks(line.substr(colon + 1))));
+    const auto name = trim_blanks(line.substr(0, colon));
+    const auto value = trim_blanks(line.substr(colon + 1));
+    // Repeated, the header lists the encodings in the order they were applied.
+    if (same_name(name, "Content-Encoding")) {
+        if (!transfer.content_encoding.empty()) transfer.content_encoding += ", ";
+        transfer.content_encoding += value;
+    }
+    transfer.response.headers.emplace_back(std::string(name), std::string(value));
     return n;
 }
 
@@ -96,6 +171,7 @@ Error classify(CURLcode code, const Transfer& transfer, const char* detail) {
     std::string message = curl_easy_strerror(code);
     if (detail[0] != '\0') message += std::string(": ") + detail;
     if (transfer.too_large) return make_error(Error::Kind::TooLarge, "response body too large");
+    if (transfer.bad_encoding) return make_error(Error::Kind::Other, curl_easy_strerror(CURLE_BAD_CONTENT_ENCODING));
     if (transfer.stalled) return make_error(Error::Kind::Stalled, "no data received for too long");
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
@@ -107,14 +183,6 @@ Error classify(CURLcode code, const Transfer& transfer, const char* detail) {
         default:
             return make_error(Error::Kind::Other, std::move(message));
     }
-}
-
-bool has_header(const Headers& headers, std::string_view name) {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& header) {
-        return std::equal(header.first.begin(), header.first.end(), name.begin(), name.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    });
 }
 
 std::string default_user_agent() {
@@ -185,6 +253,7 @@ Result<Response, Error> get(const Request& request) {
     Transfer transfer;
     transfer.max_body = request.max_body;
     transfer.stall_timeout = request.stall_timeout;
+    transfer.decode_gzip = request.accept_gzip;
     char detail[CURL_ERROR_SIZE] = {};
 
     std::unique_ptr<curl_slist, ListDeleter> header_list;
@@ -215,7 +284,9 @@ Result<Response, Error> get(const Request& request) {
     }
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, request.verify_certificate ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, request.verify_host_name ? 2L : 0L);
+    // curl would decode every encoding it knows; the body is decoded here instead (on_body).
     if (request.accept_gzip) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     if (!has_header(request.headers, "User-Agent")) {
         curl_easy_setopt(curl, CURLOPT_USERAGENT, default_user_agent().c_str());
     }
@@ -232,8 +303,17 @@ Result<Response, Error> get(const Request& request) {
     transfer.last_progress = Clock::now();
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) return lib::fail(classify(code, transfer, detail));
+    // gzip data cut short is not the whole body.
+    if (transfer.gzip && !transfer.gzip->finished()) {
+        return lib::fail(make_error(Error::Kind::Other, curl_easy_strerror(CURLE_BAD_CONTENT_ENCODING)));
+    }
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.response.status);
     return std::move(transfer.response);
+}
+
+bool has_header(const Headers& headers, std::string_view name) {
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return same_name(header.first, name); });
 }
 
 std::string_view reason_phrase(long status) {

@@ -25,7 +25,7 @@ struct Request {
     std::chrono::milliseconds stall_timeout{0};
     // A body larger than this (after decoding) fails while it is read.
     std::size_t max_body = std::numeric_limits<std::size_t>::max();
-    // Ask for gzip and decode it.
+    // Ask for gzip and decode an answer in gzip (or x-gzip); an answer in any other encoding stays as sent.
     bool accept_gzip = false;
     bool follow_redirects = false;
     bool verify_certificate = true;
@@ -45,6 +45,9 @@ struct Error {
 };
 
 Result<Response, Error> get(const Request& request);
+
+// True when a header of that name is among them; header names are ASCII and compared without letter case.
+bool has_header(const Headers& headers, std::string_view name);
 
 // The standard reason phrase of a status code, or "" for a code without one.
 std::string_view reason_phrase(long status);

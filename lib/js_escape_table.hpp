@@ -2,12 +2,11 @@
 
 #include <span>
 
+#include "lib/code_point_range.hpp"
+
 namespace lib::js {
 
-struct CodePointRange {
-    char32_t first;
-    char32_t last;
-};
+using lib::text::CodePointRange;
 
 // The code points that a string literal writes as an escape, as sorted, disjoint, inclusive ranges.
 std::span<const CodePointRange> escaped_code_points();

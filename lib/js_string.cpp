@@ -1,6 +1,5 @@
 #include "lib/js_string.hpp"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "lib/js_escape_table.hpp"
@@ -10,12 +9,7 @@ namespace lib::js {
 
 namespace {
 
-bool is_escaped(char32_t code) {
-    const auto ranges = escaped_code_points();
-    auto found = std::upper_bound(ranges.begin(), ranges.end(), code,
-                                  [](char32_t c, const CodePointRange& range) { return c < range.first; });
-    return found != ranges.begin() && code <= std::prev(found)->last;
-}
+bool is_escaped(char32_t code) { return lib::text::in_ranges(escaped_code_points(), code); }
 
 void append_escape(std::string& out, char32_t code) {
     char digits[8];

@@ -1,11 +1,10 @@
 #include "lib/minisign.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "lib/crypto.hpp"
 #include "lib/semver.hpp"
 #include "lib/utf8.hpp"
 
@@ -18,24 +17,11 @@ constexpr std::string_view unsupported_algorithm = "This signature algorithm is 
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
 constexpr std::string_view trusted_prefix = "trusted comment: ";
 
-bool sodium_ready() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
 // Strict base64 (standard alphabet, padded); the failure names where the text stops being base64.
 Result<std::string> decode_base64(std::string_view text) {
-    std::string bytes(text.size() / 4 * 3 + 3, '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                          nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size()) {
-        const auto offset = end ? static_cast<std::size_t>(end - text.data()) : 0;
-        return fail("Invalid base64 text at offset " + std::to_string(offset));
-    }
-    bytes.resize(length);
-    return bytes;
+    auto bytes = lib::crypto::decode_base64(text);
+    if (!bytes) return fail("Invalid base64 text at offset " + std::to_string(bytes.error()));
+    return std::move(*bytes);
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -115,25 +101,20 @@ Result<Signature> read_signature(std::string_view file_text) {
 }
 
 Status verify(const PublicKey& key, const Signature& signature, std::string_view data) {
-    if (!sodium_ready()) return fail("The signature verification failed");
     if (key.key_id != signature.key_id) {
         return fail("The signature was created with a different key than the one provided");
     }
-    std::vector<unsigned char> message;
+    lib::crypto::Blake2b512Digest digest;
+    std::string_view message = data;
     if (signature.algorithm == Signature::Algorithm::Prehashed) {
-        message.resize(crypto_generichash_BYTES_MAX);
-        crypto_generichash(message.data(), message.size(), reinterpret_cast<const unsigned char*>(data.data()),
-                           data.size(), nullptr, 0);
-    } else {
-        message.assign(data.begin(), data.end());
+        digest = lib::crypto::blake2b_512(data);
+        message = lib::crypto::as_text(digest);
     }
-    if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(), key.key.data()) != 0) {
+    if (!lib::crypto::verify_ed25519(signature.signature, message, key.key)) {
         return fail("The signature verification failed");
     }
-    std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
-    global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(), key.key.data()) !=
-        0) {
+    const std::string global = std::string(lib::crypto::as_text(signature.signature)) + signature.trusted_comment;
+    if (!lib::crypto::verify_ed25519(signature.global_signature, global, key.key)) {
         return fail("The signature verification failed");
     }
     return {};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "lib/ascii_case.hpp"
 #include "lib/url_host.hpp"
 
 namespace lib::url {
@@ -10,29 +11,22 @@ namespace {
 
 using detail::append_encoded;
 using detail::EncodeSet;
+using lib::text::equals_ignoring_ascii_case;
+using lib::text::to_ascii_lower;
 
 constexpr int eof = -1;
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot(std::string_view s) {
-    return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-           equals_ignoring_case(s, "%2e%2e");
+    return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
+           equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 bool is_windows_drive_letter(std::string_view s) {
@@ -124,9 +118,10 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
         const bool slash = c == '/' || (special && c == '\\');
 
         switch (state) {
+            // Scheme start state: a letter begins a scheme; anything else means there is none.
             case State::SchemeStart:
                 if (is_alpha(c)) {
-                    buffer.push_back(lower(c));
+                    buffer.push_back(to_ascii_lower(static_cast<char>(c)));
                     state = State::Scheme;
                 } else if (!override) {
                     state = State::NoScheme;
@@ -136,9 +131,10 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Scheme state: the scheme up to ":"; without one the input is read again from the start as schemeless.
             case State::Scheme:
                 if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                    buffer.push_back(lower(c));
+                    buffer.push_back(to_ascii_lower(static_cast<char>(c)));
                 } else if (c == ':') {
                     if (override) {
                         const bool buffer_special = is_special_scheme(buffer);
@@ -175,6 +171,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // No scheme state: a relative URL, resolved against the base.
             case State::NoScheme:
                 if (!base || (base->has_opaque_path && c != '#')) return lib::fail("relative URL without a base");
                 if (base->has_opaque_path) {
@@ -190,6 +187,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Special relative or authority state: "//" starts an authority, anything else is relative.
             case State::SpecialRelativeOrAuthority:
                 if (c == '/' && remaining().starts_with('/')) {
                     state = State::SpecialAuthorityIgnoreSlashes;
@@ -200,6 +198,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Path or authority state: after "scheme:/", a second "/" starts an authority.
             case State::PathOrAuthority:
                 if (c == '/') {
                     state = State::Authority;
@@ -209,6 +208,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Relative state: the base's parts are taken up to where the input starts to differ.
             case State::Relative:
                 // Only reachable without a base through a state override that no setter uses.
                 if (!base) return lib::fail("relative URL without a base");
@@ -231,6 +231,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Relative slash state: a second slash starts an authority, anything else a path below the base's host.
             case State::RelativeSlash:
                 if (!base) return lib::fail("relative URL without a base");
                 if (special && (c == '/' || c == '\\')) {
@@ -247,6 +248,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Special authority slashes state: the "//" after a special scheme, which may be missing.
             case State::SpecialAuthoritySlashes:
                 state = State::SpecialAuthorityIgnoreSlashes;
                 if (c == '/' && remaining().starts_with('/')) {
@@ -256,6 +258,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Special authority ignore slashes state: further slashes are skipped.
             case State::SpecialAuthorityIgnoreSlashes:
                 if (c != '/' && c != '\\') {
                     state = State::Authority;
@@ -263,6 +266,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Authority state: everything before the last "@" is the user name and password.
             case State::Authority:
                 if (c == '@') {
                     if (at_sign_seen) buffer.insert(0, "%40");
@@ -286,6 +290,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Host state and hostname state: the host, up to a ":" outside brackets or the end of the authority.
             case State::Host:
             case State::Hostname:
                 if (override && url.scheme == "file") {
@@ -316,6 +321,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Port state: the port's digits; the scheme's default port is dropped.
             case State::Port:
                 if (is_digit(c)) {
                     buffer.push_back(static_cast<char>(c));
@@ -342,6 +348,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // File state: after "file:"; without slashes the base's host, path and query carry over.
             case State::File:
                 set_scheme("file");
                 url.host.emplace();
@@ -367,6 +374,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // File slash state: a second slash starts the host; otherwise the base's drive letter carries over.
             case State::FileSlash:
                 if (c == '/' || c == '\\') {
                     state = State::FileHost;
@@ -383,6 +391,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // File host state: the host of a file URL, unless it is a Windows drive letter.
             case State::FileHost:
                 if (c == eof || c == '/' || c == '\\' || c == '?' || c == '#') {
                     --pointer;
@@ -407,6 +416,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Path start state: where the path begins, or a non-special URL's query or fragment.
             case State::PathStart:
                 if (special) {
                     state = State::Path;
@@ -421,6 +431,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Path state: one segment at a time; "." and ".." segments are resolved as each one ends.
             case State::Path:
                 if (c == eof || slash || (!override && (c == '?' || c == '#'))) {
                     if (is_double_dot(buffer)) {
@@ -441,6 +452,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Opaque path state: a path that is no list of segments (as in "mailto:"), only control characters encoded.
             case State::OpaquePath:
                 if (!url.has_opaque_path || url.path.empty()) {
                     url.has_opaque_path = true;
@@ -451,6 +463,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Query state: up to the "#".
             case State::Query:
                 if (!url.query) url.query.emplace();
                 if (!override && c == '#') {
@@ -461,6 +474,7 @@ lib::Status run_parser(std::string_view raw_input, Url& url, const Url* base, st
                 }
                 break;
 
+            // Fragment state: the rest of the input.
             case State::Fragment:
                 if (!url.fragment) url.fragment.emplace();
                 if (c != eof) append_encoded(*url.fragment, take_run(""), EncodeSet::Fragment);

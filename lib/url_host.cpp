@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "lib/ascii_case.hpp"
 #include "lib/url_idna.hpp"
 
 namespace lib::url::detail {
@@ -42,7 +43,7 @@ bool is_hex(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= '
 
 int hex_value(unsigned char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using lib::text::to_ascii_lower;
 
 constexpr unsigned char forbidden_host = 1;
 constexpr unsigned char forbidden_domain = 2;
@@ -272,80 +273,44 @@ std::optional<std::string> parse_ipv6(std::string_view input) {
     return out;
 }
 
-// An ASCII "xn--" label must decode to a label that encodes back to itself.
-bool is_valid_alabel(std::string_view label) {
-    const auto unicode = label_to_unicode(label);
-    if (!unicode) return false;
-    bool ascii = true;
-    for (char c : *unicode) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (unicode->empty() || ascii) return false;
-    const auto again = label_to_ascii(*unicode);
-    return again && *again == label;
-}
-
 bool starts_with_xn(std::string_view label) {
-    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' && label[2] == '-' &&
+    return label.size() >= 4 && to_ascii_lower(label[0]) == 'x' && to_ascii_lower(label[1]) == 'n' && label[2] == '-' &&
            label[3] == '-';
 }
 
-// Length of the label separator at `i`: "." or one of the three full stops that UTS #46 maps to it.
-std::size_t separator_length(std::string_view s, std::size_t i) {
-    if (s[i] == '.') return 1;
-    const std::string_view rest = s.substr(i);
-    for (std::string_view dot : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"}) {
-        if (rest.starts_with(dot)) return 3;
+bool has_xn_label(std::string_view domain) {
+    for (std::size_t start = 0; start <= domain.size();) {
+        const std::size_t dot = std::min(domain.find('.', start), domain.size());
+        if (starts_with_xn(domain.substr(start, dot - start))) return true;
+        start = dot + 1;
     }
-    return 0;
-}
-
-// Appends one label in its ASCII form. ASCII labels are only lowercased; the IDNA step sees a label only when
-// it holds non-ASCII code points or claims to be Punycode.
-bool append_label(std::string& out, std::string_view label) {
-    bool ascii = true;
-    for (unsigned char c : label) ascii = ascii && c < 0x80;
-    if (!ascii) {
-        const auto mapped = label_to_ascii(std::string(label));
-        if (!mapped) return false;
-        out += *mapped;
-        return true;
-    }
-    const std::size_t from = out.size();
-    for (char c : label) out.push_back(ascii_lower(c));
-    const std::string_view lowered = std::string_view(out).substr(from);
-    return !starts_with_xn(lowered) || is_valid_alabel(lowered);
+    return false;
 }
 
 // Domain to ASCII with beStrict false.
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
     // ASCII code points come out of the mapping unchanged but for case, so a forbidden one fails at once; this
-    // also keeps NUL bytes away from the IDNA step's C strings.
+    // also keeps NUL bytes away from the IDNA step.
     bool ascii = true;
     for (unsigned char c : domain) {
         if (is_forbidden_domain(c)) return std::nullopt;
         ascii = ascii && c < 0x80;
     }
     std::string result;
-    result.reserve(domain.size());
-    for (std::size_t i = 0, start = 0;;) {
-        const bool at_end = i == domain.size();
-        const std::size_t separator = at_end ? 0 : ascii ? (domain[i] == '.' ? 1 : 0) : separator_length(domain, i);
-        if (!at_end && separator == 0) {
-            ++i;
-            continue;
-        }
-        if (!append_label(result, domain.substr(start, i - start))) return std::nullopt;
-        if (at_end) break;
-        result.push_back('.');
-        i += separator;
-        start = i;
-    }
-    if (result.empty()) return std::nullopt;
-    // The mapping of non-ASCII code points can yield forbidden ones, such as U+FF1C to "<".
-    if (!ascii) {
+    if (ascii && !has_xn_label(domain)) {
+        // For such a domain the IDNA step only lowercases.
+        result.reserve(domain.size());
+        for (char c : domain) result.push_back(to_ascii_lower(c));
+    } else {
+        std::optional<std::string> mapped = uts46_to_ascii(domain);
+        if (!mapped) return std::nullopt;
+        result = std::move(*mapped);
+        // The mapping of non-ASCII code points can yield forbidden ones, such as U+FF1C to "<".
         for (unsigned char c : result) {
             if (is_forbidden_domain(c)) return std::nullopt;
         }
     }
+    if (result.empty()) return std::nullopt;
     return result;
 }
 

@@ -6,12 +6,11 @@
 
 namespace lib::url::detail {
 
-// The IDNA step of the host parser, one label at a time; each platform has its own definition.
+// The IDNA step of the host parser; each platform has its own definition.
 
-// UTS #46 ToASCII of one label holding non-ASCII code points, non-transitional; nothing when it fails.
-std::optional<std::string> label_to_ascii(const std::string& label);
-
-// The Unicode form of a Punycode ("xn--") label; nothing when it does not decode.
-std::optional<std::string> label_to_unicode(std::string_view label);
+// UTS #46 ToASCII of a whole domain, with the settings of the URL parser: non-transitional, CheckBidi and
+// CheckJoiners on, CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off. Nothing when it fails. The caller
+// still checks the result for forbidden domain code points.
+std::optional<std::string> uts46_to_ascii(std::string_view domain);
 
 }  // namespace lib::url::detail

@@ -1,34 +1,17 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/result.hpp"
 #include "lib/url.hpp"
-#include "lib/url_pattern_regex.hpp"
+#include "lib/url_pattern_component.hpp"
+#include "lib/url_pattern_constructor_string.hpp"
 
 // The WHATWG URL Pattern standard, for constructor strings and component texts without a base URL, with the
 // default options (letter case significant).
 namespace lib::url_pattern {
-
-// The component texts of a pattern, each a pattern string or missing (the standard's URLPatternInit without
-// a base URL).
-struct UrlPatternInit {
-    std::optional<std::string> protocol;
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    std::optional<std::string> hostname;
-    std::optional<std::string> port;
-    std::optional<std::string> pathname;
-    std::optional<std::string> search;
-    std::optional<std::string> hash;
-};
-
-// Splits a constructor string such as "https://*.example.com/*" into its component texts. There is no base
-// URL, so a text that names no protocol fails. A text that names a hostname but no port gets the empty port.
-lib::Result<UrlPatternInit> parse_constructor_string(std::string_view input);
 
 class UrlPattern {
 public:
@@ -55,13 +38,6 @@ public:
 
     // True when some component holds a "(regexp)" group of the pattern's author.
     bool has_regexp_groups() const;
-
-    struct Component {
-        std::string pattern;
-        std::string regular_expression;
-        Regex matcher;
-        bool has_regexp_groups = false;
-    };
 
 private:
     explicit UrlPattern(std::array<Component, 8> components) : components_(std::move(components)) {}

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "lib/utf8.hpp"
 
 namespace lib::url_pattern {
 
@@ -133,20 +136,9 @@ private:
         if (cp >= 0xD800 && cp <= 0xDFFF) return add_set(ByteSet{});
         Node concat;
         concat.kind = Node::Kind::Concat;
-        unsigned char bytes[4];
-        std::size_t length = 0;
-        if (cp < 0x800) {
-            bytes[length++] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-        } else if (cp < 0x10000) {
-            bytes[length++] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-            bytes[length++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        } else {
-            bytes[length++] = static_cast<unsigned char>(0xF0 | (cp >> 18));
-            bytes[length++] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-            bytes[length++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        }
-        bytes[length++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        for (std::size_t i = 0; i < length; ++i) concat.children.push_back(add_set(single(bytes[i])));
+        std::string bytes;
+        lib::text::append_utf8(bytes, cp);
+        for (const char byte : bytes) concat.children.push_back(add_set(single(static_cast<unsigned char>(byte))));
         return add(std::move(concat));
     }
 
@@ -464,12 +456,16 @@ private:
 
 }  // namespace
 
-// Turns the parsed tree into a Thompson program; every emit stops once the program grows past its limit.
+// Turns the parsed tree into a Thompson program; every emit stops once the program grows past its limit, or
+// once the tree, with every count expanded, has more nodes than a program could use. The second bound is what
+// stops counted groups that emit nothing, such as "(?:(?:){99999}){99999}", whose counts would otherwise
+// multiply without the program growing.
 class RegexCompiler {
 public:
     RegexCompiler(const std::vector<Node>& nodes, Regex& regex) : nodes_(nodes), regex_(regex) {}
 
     bool emit(std::size_t index) {
+        if (++expanded_ > max_expanded_size) return false;
         const Node& node = nodes_[index];
         switch (node.kind) {
             case Node::Kind::Empty:
@@ -541,8 +537,13 @@ private:
         return true;
     }
 
+    // Groups nest at most max_nesting deep, so a tree whose leaves each emit an instruction and that fits the
+    // program stays below this.
+    static constexpr std::size_t max_expanded_size = Regex::max_program_size * max_nesting;
+
     const std::vector<Node>& nodes_;
     Regex& regex_;
+    std::size_t expanded_ = 0;
 };
 
 lib::Result<Regex> Regex::compile(std::string_view pattern) {

@@ -11,24 +11,6 @@ constexpr char32_t replacement = 0xFFFD;
 bool is_high_surrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void append_utf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 // Converts, counting the unpaired surrogates it replaced.
 std::string convert(std::u16string_view units, std::size_t& unpaired) {
     std::string out;
@@ -63,16 +45,13 @@ std::optional<std::string> utf16_to_utf8_strict(std::u16string_view units) {
 }
 
 std::u16string utf8_to_utf16(std::string_view bytes) {
-    const std::string valid = to_valid_utf8(bytes);
-    std::string_view rest = valid;
     std::u16string out;
-    out.reserve(rest.size());
-    while (auto point = decode_first(rest)) {
-        rest.remove_prefix(point->length);
-        if (point->value < 0x10000) {
-            out.push_back(static_cast<char16_t>(point->value));
+    out.reserve(bytes.size());
+    for (const char32_t code : decode(bytes, IllFormed::Replace)) {
+        if (code < 0x10000) {
+            out.push_back(static_cast<char16_t>(code));
         } else {
-            const char32_t offset = point->value - 0x10000;
+            const char32_t offset = code - 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (offset >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
         }

@@ -4,6 +4,8 @@ namespace lib::text {
 
 namespace {
 
+constexpr char32_t replacement = 0xFFFD;
+
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The length of the longest prefix of an ill-formed sequence that could still have become well formed; one
@@ -54,6 +56,18 @@ std::optional<CodePoint> decode_first(std::string_view utf8) {
     return CodePoint{value, length};
 }
 
+std::optional<CodePoint> decode_last(std::string_view utf8) {
+    if (utf8.empty()) return std::nullopt;
+    // The last code point starts at most three continuation bytes before the end.
+    std::size_t start = utf8.size() - 1;
+    while (start > 0 && utf8.size() - start < 4 && is_continuation(static_cast<unsigned char>(utf8[start]))) {
+        --start;
+    }
+    auto point = decode_first(utf8.substr(start));
+    if (!point || point->length != utf8.size() - start) return std::nullopt;
+    return point;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     while (!bytes.empty()) {
         auto point = decode_first(bytes);
@@ -71,11 +85,48 @@ std::string to_valid_utf8(std::string_view bytes) {
             out.append(bytes.substr(0, point->length));
             bytes.remove_prefix(point->length);
         } else {
-            out.append("\xEF\xBF\xBD");
+            append_utf8(out, replacement);
             bytes.remove_prefix(ill_formed_length(bytes));
         }
     }
     return out;
+}
+
+std::u32string decode(std::string_view bytes, IllFormed ill_formed) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        if (auto point = decode_first(bytes)) {
+            out.push_back(point->value);
+            bytes.remove_prefix(point->length);
+        } else if (ill_formed == IllFormed::Replace) {
+            out.push_back(replacement);
+            bytes.remove_prefix(ill_formed_length(bytes));
+        } else {
+            out.push_back(0x110000 + static_cast<unsigned char>(bytes[0]));
+            bytes.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t code) {
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = replacement;
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
 }
 
 }  // namespace lib::text

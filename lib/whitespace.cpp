@@ -31,14 +31,8 @@ std::string_view trim(std::string_view utf8) {
         if (!is_white_space(point->value)) break;
         utf8.remove_prefix(point->length);
     }
-    while (!utf8.empty()) {
-        // The last code point starts at most three continuation bytes before the end.
-        std::size_t start = utf8.size() - 1;
-        while (start > 0 && utf8.size() - start < 4 && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80) {
-            --start;
-        }
-        auto point = decode_first(utf8.substr(start));
-        if (!point || point->length != utf8.size() - start || !is_white_space(point->value)) break;
+    while (auto point = decode_last(utf8)) {
+        if (!is_white_space(point->value)) break;
         utf8.remove_suffix(point->length);
     }
     return utf8;

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "lib/ascii_case.hpp"
+
 namespace shell {
 
 namespace {
@@ -35,14 +37,7 @@ std::string_view content_type_for(std::string_view path) {
     }
     const std::string_view extension = path.substr(dot);
     for (const auto& [known, type] : types) {
-        if (extension.size() != known.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < known.size() && same; ++i) {
-            char c = extension[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == known[i];
-        }
-        if (same) return type;
+        if (lib::text::equals_ignoring_ascii_case(extension, known)) return type;
     }
     return "application/octet-stream";
 }

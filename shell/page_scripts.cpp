@@ -7,7 +7,9 @@ namespace shell {
 namespace {
 
 // Everything the API needs from the page's globals is taken before the page's own scripts run, so that a page
-// that replaces a global later cannot reach the channel or the key.
+// that replaces a global later cannot reach the channel or the key. A call looks nothing up that the page can
+// replace: arguments without a prototype whose values are text, numbers, booleans or null (the kiosk script's
+// password) are sent without running any code of the page.
 constexpr std::string_view api_text = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__pelorantShell')) return;
@@ -20,7 +22,8 @@ constexpr std::string_view api_text = R"JS((function () {
   var define = Object.defineProperty;
   var PromiseType = Promise;
   var then = Function.prototype.call.bind(Promise.prototype.then);
-  var BufferType = ArrayBuffer;
+  var bufferLength = Function.prototype.call.bind(Object.getOwnPropertyDescriptor(ArrayBuffer.prototype,
+                                                                                  'byteLength').get);
   var isView = ArrayBuffer.isView;
   var Bytes = Uint8Array;
   var arrayFrom = Array.from;
@@ -29,10 +32,26 @@ constexpr std::string_view api_text = R"JS((function () {
   var stringify = JSON.stringify;
   var parse = JSON.parse;
 
+  // A brand check rather than instanceof, which would hand the arguments to a page's Symbol.hasInstance.
+  function isBuffer(value) {
+    try {
+      bufferLength(value);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
   function bytesOf(value) {
-    if (value instanceof BufferType) return arrayFrom(new Bytes(value));
+    if (isBuffer(value)) return arrayFrom(new Bytes(value));
     if (isView(value)) return arrayFrom(new Bytes(value.buffer, value.byteOffset, value.byteLength));
     return null;
+  }
+
+  // Without a prototype, so that reading the message walks nothing the page can add to.
+  function message(command, text, raw) {
+    return {__proto__: null, cmd: toText(command), args: text === undefined ? 'null' : text, raw: raw, key: key,
+            url: place.href};
   }
 
   function invoke(command, args) {
@@ -40,9 +59,10 @@ constexpr std::string_view api_text = R"JS((function () {
       var raw = bytesOf(args);
       var sent;
       try {
-        var text = stringify(raw !== null ? raw : (args === undefined ? {} : args));
-        sent = post({cmd: toText(command), args: text === undefined ? 'null' : text, raw: raw !== null, key: key,
-                     url: place.href});
+        var text = stringify(raw !== null ? raw : (args === undefined ? {__proto__: null} : args));
+        sent = post(message(command, text, raw !== null));
+        // An own constructor keeps the page's Promise.prototype.constructor (and its species) out of `then`.
+        define(sent, 'constructor', {__proto__: null, value: undefined});
       } catch (error) {
         reject(toText(error && error.message || error));
         return;

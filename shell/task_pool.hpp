@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/tasks.hpp"
+#include "shell/timers.hpp"
 
 namespace shell {
 
@@ -36,17 +37,23 @@ private:
     bool stopping_ = false;
 };
 
-// The shell's task runtime: one pool for command tasks and one for blocking work, 256 threads each at most.
+// The shell's task runtime: one pool for command tasks and one for blocking work, 256 threads each at most,
+// and timers whose tasks start on the command pool.
 class ThreadTasks : public Tasks {
 public:
     static constexpr std::size_t max_threads = 256;
 
     void spawn(std::function<void()> task) override { tasks_.submit(std::move(task)); }
     void spawn_blocking(std::function<void()> work) override { blocking_.submit(std::move(work)); }
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override {
+        timers_.add(delay, std::move(task));
+    }
 
 private:
     TaskPool tasks_{max_threads};
     TaskPool blocking_{max_threads};
+    // Last, so that it goes first: its pending timers are dropped while the pools still run.
+    Timers timers_{[this](std::function<void()> task) { tasks_.submit(std::move(task)); }};
 };
 
 }  // namespace shell

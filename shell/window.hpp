@@ -26,8 +26,19 @@ private:
     bool prevented_ = false;
 };
 
+// WebProcessEnded: the web view's web process has ended, whatever the reason (a crash, the system's memory
+// limit, `end_web_process`); the view shows nothing live until something is loaded.
+// WebProcessUnresponsive and WebProcessResponsive: the web view's judgement of its web process changed.
 struct WindowEvent {
-    enum class Kind { CloseRequested, Destroyed, Focused, Unfocused };
+    enum class Kind {
+        CloseRequested,
+        Destroyed,
+        Focused,
+        Unfocused,
+        WebProcessEnded,
+        WebProcessUnresponsive,
+        WebProcessResponsive
+    };
     Kind kind = Kind::CloseRequested;
     CloseRequest* close = nullptr;  // set for CloseRequested only
 };
@@ -38,10 +49,17 @@ class Window {
 public:
     virtual ~Window() = default;
     virtual std::string label() const = 0;
-    // The URL of the page the web view shows now.
+    // The URL of the page the web view shows now. On the web view's own error page it is the address that failed.
     virtual lib::Result<std::string> url() const = 0;
+    // True while the main frame shows the web view's own error page for a load that failed.
+    virtual lib::Result<bool> shows_error_page() const = 0;
     // Evaluates a script in the page shown at the moment it runs; does not wait for it.
     virtual lib::Status eval(std::string script) = 0;
+    // Loads a path of the local screen ("index.html?x=1") or a full address; does not wait for it. Works also
+    // after the web process has ended: the web view starts a new one.
+    virtual lib::Status load(std::string url) = 0;
+    // Ends the web view's web process (then WebProcessEnded follows); does not wait for it.
+    virtual lib::Status end_web_process() = 0;
     virtual lib::Result<bool> is_fullscreen() const = 0;
     virtual lib::Status set_fullscreen(bool on) = 0;
     virtual lib::Status unminimize() = 0;

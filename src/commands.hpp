@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,12 +16,17 @@ namespace pelorant {
 // both JSON; the dispatcher reads their arguments and answers the page.
 using CommandResult = lib::Result<shell::Json, shell::Json>;
 
-CommandResult find_server(shell::App& app);
-CommandResult save_server(shell::App& app, std::string address);
+// How a body that waits gives its result: once, when the wait is over, from a task of its own. No thread waits
+// meanwhile, neither the command's nor a blocking one, except a probe's own.
+using CommandAnswer = std::function<void(CommandResult)>;
+
+void find_server(shell::App& app, CommandAnswer answer);
+void save_server(shell::App& app, std::string address, CommandAnswer answer);
 CommandResult check_update(shell::App& app);
 CommandResult install_update(shell::App& app);
-CommandResult quit_app(shell::App& app, std::optional<std::string> password);
-CommandResult toggle_fullscreen(shell::App& app, shell::Window& window, std::optional<std::string> password);
-CommandResult change_server(shell::App& app, std::optional<std::string> password);
+void quit_app(shell::App& app, std::optional<std::string> password, CommandAnswer answer);
+void toggle_fullscreen(shell::App& app, std::shared_ptr<shell::Window> window, std::optional<std::string> password,
+                       CommandAnswer answer);
+void change_server(shell::App& app, std::optional<std::string> password, CommandAnswer answer);
 
 }  // namespace pelorant

@@ -18,7 +18,6 @@ namespace {
 constexpr std::string_view app_version = "0.1.3";
 
 using shell::Json;
-using shell::PageCall;
 
 template <class T>
 using Argument = lib::Result<T, Json>;
@@ -66,20 +65,20 @@ const Json* member(const Json& args, std::string_view key) {
 }
 
 // A key that may be absent or null (no text) or hold a string.
-Argument<std::optional<std::string>> optional_text(const PageCall& call, std::string_view key) {
+Argument<std::optional<std::string>> optional_text(const AdmittedCall& call, std::string_view key) {
     if (call.raw_payload)
         return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
-    const Json* value = member(call.args, key);
+    const Json* value = member(call.body, key);
     if (!value || value->is_null()) return std::optional<std::string>();
     if (!value->is_string()) return lib::fail(argument_failure(key, call.command, type_mismatch_reason(*value)));
     return std::optional<std::string>(value->get<std::string>());
 }
 
 // A key that must hold a string.
-Argument<std::string> required_text(const PageCall& call, std::string_view key) {
+Argument<std::string> required_text(const AdmittedCall& call, std::string_view key) {
     if (call.raw_payload)
         return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
-    const Json* value = member(call.args, key);
+    const Json* value = member(call.body, key);
     if (!value) {
         return lib::fail(argument_failure(key, call.command,
                                           "command " + call.command + " missing required key " + std::string(key)));
@@ -89,46 +88,51 @@ Argument<std::string> required_text(const PageCall& call, std::string_view key) 
 }
 
 // The window whose web view made the call.
-Argument<std::shared_ptr<shell::Window>> calling_window(shell::App& app, const PageCall& call) {
-    auto window = app.window(call.window_label);
-    if (!window)
-        return lib::fail(argument_failure("window", call.command, "window `" + call.window_label + "` not found"));
+Argument<std::shared_ptr<shell::Window>> calling_window(shell::App& app, const AdmittedCall& call) {
+    auto window = app.window(call.caller.window_label);
+    if (!window) {
+        return lib::fail(
+            argument_failure("window", call.command, "window `" + call.caller.window_label + "` not found"));
+    }
     return window;
 }
 
-// Reads a task command's arguments (the one the shell supplies first, then the page's) and runs its body.
-using TaskBody = CommandResult (*)(shell::App&, const PageCall&);
+// Reads a task command's arguments (the one the shell supplies first, then the page's) and runs its body,
+// which answers through `answer`.
+using TaskBody = void (*)(shell::App&, const AdmittedCall&, CommandAnswer);
 
-CommandResult run_find_server(shell::App& app, const PageCall&) { return find_server(app); }
+void run_find_server(shell::App& app, const AdmittedCall&, CommandAnswer answer) {
+    find_server(app, std::move(answer));
+}
 
-CommandResult run_save_server(shell::App& app, const PageCall& call) {
+void run_save_server(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto address = required_text(call, "address");
-    if (!address) return lib::fail(std::move(address).error());
-    return save_server(app, std::move(*address));
+    if (!address) return answer(lib::fail(std::move(address).error()));
+    save_server(app, std::move(*address), std::move(answer));
 }
 
-CommandResult run_check_update(shell::App& app, const PageCall&) { return check_update(app); }
+void run_check_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) { answer(check_update(app)); }
 
-CommandResult run_install_update(shell::App& app, const PageCall&) { return install_update(app); }
+void run_install_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) { answer(install_update(app)); }
 
-CommandResult run_quit_app(shell::App& app, const PageCall& call) {
+void run_quit_app(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto password = optional_text(call, "password");
-    if (!password) return lib::fail(std::move(password).error());
-    return quit_app(app, std::move(*password));
+    if (!password) return answer(lib::fail(std::move(password).error()));
+    quit_app(app, std::move(*password), std::move(answer));
 }
 
-CommandResult run_toggle_fullscreen(shell::App& app, const PageCall& call) {
+void run_toggle_fullscreen(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto window = calling_window(app, call);
-    if (!window) return lib::fail(std::move(window).error());
+    if (!window) return answer(lib::fail(std::move(window).error()));
     auto password = optional_text(call, "password");
-    if (!password) return lib::fail(std::move(password).error());
-    return toggle_fullscreen(app, **window, std::move(*password));
+    if (!password) return answer(lib::fail(std::move(password).error()));
+    toggle_fullscreen(app, std::move(*window), std::move(*password), std::move(answer));
 }
 
-CommandResult run_change_server(shell::App& app, const PageCall& call) {
+void run_change_server(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto password = optional_text(call, "password");
-    if (!password) return lib::fail(std::move(password).error());
-    return change_server(app, std::move(*password));
+    if (!password) return answer(lib::fail(std::move(password).error()));
+    change_server(app, std::move(*password), std::move(answer));
 }
 
 constexpr std::pair<std::string_view, TaskBody> task_commands[] = {
@@ -147,7 +151,7 @@ TaskBody task_body(std::string_view command) {
 
 }  // namespace
 
-bool dispatch_command(shell::App& app, shell::PageCall& call) {
+bool dispatch_command(shell::App& app, AdmittedCall call) {
     if (call.command == "app_version") {
         call.reply.ok(app_version);
         return true;
@@ -163,12 +167,13 @@ bool dispatch_command(shell::App& app, shell::PageCall& call) {
     TaskBody body = task_body(call.command);
     if (!body) return false;
     app.tasks().spawn([&app, body, call = std::move(call)] {
-        CommandResult result = body(app, call);
-        if (result) {
-            call.reply.ok(result.value());
-        } else {
-            call.reply.fail(result.error());
-        }
+        body(app, call, [reply = call.reply](const CommandResult& result) {
+            if (result) {
+                reply.ok(result.value());
+            } else {
+                reply.fail(result.error());
+            }
+        });
     });
     return true;
 }

@@ -173,15 +173,17 @@ lib::Status hand_off_installer(shell::App& app, std::string_view bytes, const Av
         if (code) return give_up(os_text(code));
     }
 
-    app.cleanup_before_exit();
     const std::vector<std::string> launch_args(
         update.launch_args.empty() ? update.launch_args.end() : update.launch_args.begin() + 1,
         update.launch_args.end());
     const auto command = installer_command(file->kind, file->path.string(), launcher.msiexec_program(),
                                            update.install_mode, update.installer_args, launch_args, update.relaunch);
+    // Started before the shell lets go of anything, so that a start that fails leaves the window, its page and
+    // the kiosk lock as they were. The process ends right after, long before the installer reaches its files.
     if (auto started = launcher.start(command.program, command.parameters); !started) {
         return give_up(std::move(started).error());
     }
+    app.cleanup_before_exit();
     app.exit(0);
     return {};
 }

@@ -32,8 +32,9 @@ InstallerCommand installer_command(InstallerKind kind, const std::string& instal
                                    UpdaterConfig::InstallerUi mode, const std::vector<std::string>& installer_args,
                                    const std::vector<std::string>& launch_args, bool relaunch);
 
-// Writes the installer into a new temporary folder, runs the shell's clean-up before exit, starts the installer
-// and asks the shell to end the process with 0. A failure removes the folder and gives its text.
+// Writes the installer into a new temporary folder, starts it, then runs the shell's clean-up before exit and
+// asks the shell to end the process with 0. A failure removes the folder and gives its text; the shell has then
+// let go of nothing.
 lib::Status hand_off_installer(shell::App& app, std::string_view bytes, const AvailableUpdate& update,
                                const InstallerLauncher& launcher);
 

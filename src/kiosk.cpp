@@ -1,14 +1,13 @@
 #include "src/kiosk.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
+#include "lib/crypto.hpp"
 #include "lib/file.hpp"
 #include "lib/process_id.hpp"
 #include "lib/utf8.hpp"
@@ -21,6 +20,9 @@ namespace {
 constexpr std::string_view set_option = "--fijar-clave=";
 constexpr std::string_view remove_option = "--quitar-clave";
 constexpr int iterations = 100000;
+// What a kiosk file too large to be a record reads as: a record whose hash part is empty, which keeps the lock
+// on and matches no password, as a damaged record does.
+constexpr std::string_view oversized_record = "$";
 
 template <class Unsigned>
 std::string lower_hex(Unsigned value) {
@@ -39,12 +41,12 @@ std::string make_salt() {
     return lower_hex(clock) + lower_hex(lib::os::process_id());
 }
 
-void update(crypto_hash_sha256_state& state, std::string_view bytes) {
-    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
 int set_password(const std::filesystem::path& file, std::string_view password) {
     if (password.empty()) return 1;
+    if (password.size() > max_kiosk_password_bytes) {
+        std::fprintf(stderr, "no se guardó la clave: tiene más de %zu bytes\n", max_kiosk_password_bytes);
+        return 1;
+    }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return 1;
@@ -70,20 +72,8 @@ std::optional<std::filesystem::path> kiosk_file_path() {
 }
 
 std::string hash_kiosk_password(std::string_view salt, std::string_view password) {
-    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
-    update(state, salt);
-    update(state, ":");
-    update(state, password);
-    crypto_hash_sha256_final(&state, digest.data());
-    for (int i = 0; i < iterations; ++i) {
-        crypto_hash_sha256_init(&state);
-        crypto_hash_sha256_update(&state, digest.data(), digest.size());
-        update(state, salt);
-        update(state, password);
-        crypto_hash_sha256_final(&state, digest.data());
-    }
+    auto digest = lib::crypto::sha256({salt, ":", password});
+    for (int i = 0; i < iterations; ++i) digest = lib::crypto::sha256({lib::crypto::as_text(digest), salt, password});
     std::string hex;
     for (unsigned char byte : digest) {
         hex += "0123456789abcdef"[byte >> 4];
@@ -92,23 +82,31 @@ std::string hash_kiosk_password(std::string_view salt, std::string_view password
     return hex;
 }
 
-std::optional<std::string> read_kiosk_record() {
-    auto path = kiosk_file_path();
-    if (!path) return std::nullopt;
-    auto content = lib::fs::read_file(*path);
-    if (!content || !lib::text::is_valid_utf8(*content)) return std::nullopt;
-    auto record = lib::text::trim(*content);
+std::optional<std::string> parse_kiosk_record(std::string_view content) {
+    if (!lib::text::is_valid_utf8(content)) return std::nullopt;
+    auto record = lib::text::trim(content);
     if (record.find('$') == std::string_view::npos) return std::nullopt;
     return std::string(record);
 }
 
+std::optional<std::string> read_kiosk_record() {
+    auto path = kiosk_file_path();
+    if (!path) return std::nullopt;
+    // One byte past the bound is enough to tell a file that is too large, however large it is.
+    auto content = lib::fs::read_file(*path, max_kiosk_file_bytes + 1);
+    if (!content) return std::nullopt;
+    if (content->size() > max_kiosk_file_bytes) return std::string(oversized_record);
+    return parse_kiosk_record(*content);
+}
+
 bool verify_kiosk_password(std::string_view record, std::string_view password) {
+    if (password.size() > max_kiosk_password_bytes) return false;
     record = lib::text::trim(record);
     auto dollar = record.find('$');
     if (dollar == std::string_view::npos) return false;
     auto stored = record.substr(dollar + 1);
     auto computed = hash_kiosk_password(record.substr(0, dollar), password);
-    return computed.size() == stored.size() && sodium_memcmp(computed.data(), stored.data(), stored.size()) == 0;
+    return lib::crypto::equal_constant_time(computed, stored);
 }
 
 std::optional<int> handle_kiosk_options(const std::vector<std::string>& args) {

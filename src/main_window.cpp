@@ -8,8 +8,20 @@
 #include "src/navigation.hpp"
 #include "src/protect.hpp"
 #include "src/watch.hpp"
+#include "src/web_process_recovery.hpp"
 
 namespace pelorant {
+
+namespace {
+
+// Fatal: other threads may already run, so the process ends without running destructors.
+[[noreturn]] void spawn_failed(const std::string& reason) {
+    std::fprintf(stderr, "failed to spawn thread: %s\n", reason.c_str());
+    std::fflush(stderr);
+    std::_Exit(101);
+}
+
+}  // namespace
 
 shell::WindowOptions window_options(const WindowSettings& settings, const shell::Paths& paths) {
     shell::WindowOptions options;
@@ -68,13 +80,11 @@ lib::Status setup_main_window(shell::App& app, const WindowSettings& settings) {
         if (auto held = weak.lock()) guard_window_close(*held, event);
     });
 
-    auto watch = start_connection_watch(app);
-    if (!watch) {
-        // Fatal: other threads may already run, so the process ends without running destructors.
-        std::fprintf(stderr, "failed to spawn thread: %s\n", watch.error().c_str());
-        std::fflush(stderr);
-        std::_Exit(101);
+    // A web process that ends or hangs brings the window back to the local screen by itself.
+    if (auto recovery = start_web_process_recovery(app, **window, settings.url); !recovery) {
+        spawn_failed(recovery.error());
     }
+    if (auto watch = start_connection_watch(app); !watch) spawn_failed(watch.error());
     return {};
 }
 

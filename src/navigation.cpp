@@ -31,8 +31,8 @@ bool same_origin(const lib::url::Url& a, const lib::url::Url& b) {
 bool navigation_allowed(std::string_view url, const std::optional<std::string>& server) {
     auto target = lib::url::parse(url);
     if (!target) return false;
+    // The local screen comes only under its own scheme; the local host under http or https is a network page.
     if (is_always_allowed_scheme(target->scheme)) return true;
-    if (target->host && *target->host == local_host) return true;
     if (!server) return false;
     auto server_url = lib::url::parse(*server);
     if (!server_url) return false;

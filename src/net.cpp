@@ -27,9 +27,9 @@ void Net::set_local_base(std::string base) {
 
 namespace {
 
-bool on_local_origin(const lib::url::Url& url) {
-    return (url.host && *url.host == local_host) || url.scheme == local_scheme;
-}
+// The shell serves the local screen only under its own scheme; the local host name under http or https is a
+// network page.
+bool on_local_origin(const lib::url::Url& url) { return url.scheme == local_scheme; }
 
 // The root of the URL's origin. Our own scheme has an opaque origin ("null"), so its root is named by
 // scheme, host and port instead.
@@ -63,16 +63,20 @@ void set_server(shell::App& app, std::string address) {
     net->set_local_base(base_of(*parsed));
 }
 
-void show_local_screen(shell::App& app, std::string_view query, bool replace) {
+std::optional<std::string> local_screen_address(shell::App& app, std::string_view query) {
     auto net = app.state<Net>();
-    if (!net) return;
-    auto base = net->local_base();
-    auto window = app.window("main");
-    if (!base || !window) return;
+    auto base = net ? net->local_base() : std::nullopt;
+    if (!base) return std::nullopt;
+    return *base + "index.html?" + std::string(query);
+}
 
-    std::string url = *base + "index.html?" + std::string(query);
+void show_local_screen(shell::App& app, std::string_view query, bool replace) {
+    auto url = local_screen_address(app, query);
+    auto window = app.window("main");
+    if (!url || !window) return;
+
     std::string script =
-        std::string("location.") + (replace ? "replace" : "assign") + "(" + lib::js::string_literal(url) + ")";
+        std::string("location.") + (replace ? "replace" : "assign") + "(" + lib::js::string_literal(*url) + ")";
     (void)window->eval(std::move(script));
 }
 

@@ -25,15 +25,17 @@ private:
     std::optional<std::string> local_base_;
 };
 
-// The local origin: the shell's own scheme and host.
+// The shell's own scheme, under which the local screen is served.
 inline constexpr std::string_view local_scheme = "pelorant";
-inline constexpr std::string_view local_host = "pelorant.invalid";
 
-// True when the URL's host is the local host or its scheme is the local scheme.
+// True when the URL's scheme is the local scheme, the only one the local screen is served under.
 bool is_local_origin(std::string_view url);
 
 // Stores the address as the chosen server and, while the main window shows the local screen, its base.
 void set_server(shell::App& app, std::string address);
+
+// The address of the local screen's page with the query; nothing while no base is known.
+std::optional<std::string> local_screen_address(shell::App& app, std::string_view query);
 
 // Sends the main window to the local screen's page with the query; nothing when no base is known.
 void show_local_screen(shell::App& app, std::string_view query, bool replace);

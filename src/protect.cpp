@@ -1,9 +1,8 @@
 #include "src/protect.hpp"
 
-#include <chrono>
-#include <exception>
+#include <memory>
 #include <string_view>
-#include <thread>
+#include <utility>
 
 #include "src/commands.hpp"
 #include "src/kiosk.hpp"
@@ -20,41 +19,50 @@ constexpr std::string_view close_request_script = "window.__pelorantAsk && windo
 
 CommandResult failed(const lib::Status& status) { return lib::fail(shell::Json(status.error())); }
 
+// Runs `action` once the password check has passed; a failed check answers its text instead.
+void when_password_passes(shell::App& app, const std::optional<std::string>& password, CommandAnswer answer,
+                          std::function<CommandResult()> action) {
+    check_password(app.tasks(), password,
+                   [answer = std::move(answer), action = std::move(action)](const lib::Status& check) {
+                       answer(check ? action() : failed(check));
+                   });
+}
+
 }  // namespace
 
-lib::Status check_password(shell::Tasks& tasks, const std::optional<std::string>& password) {
+void check_password(shell::Tasks& tasks, const std::optional<std::string>& password,
+                    std::function<void(lib::Status)> then) {
     auto record = read_kiosk_record();
-    if (!record) return {};
-    if (password && verify_kiosk_password(*record, *password)) return {};
-    // The answer is the same whether the wait ran, failed or was never started.
-    try {
-        shell::run_blocking(tasks, password_failure_delay);
-    } catch (const std::exception&) {
-    }
-    return lib::fail(std::string(wrong_password));
+    if (!record) return then({});
+    if (password && verify_kiosk_password(*record, *password)) return then({});
+    // The answer is the same whether the wait ran or could not run.
+    shell::run_after(tasks, password_failure_delay,
+                     [then = std::move(then)](const lib::Status&) { then(lib::fail(std::string(wrong_password))); });
 }
 
-void password_failure_delay() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
-
-CommandResult quit_app(shell::App& app, std::optional<std::string> password) {
-    if (auto check = check_password(app.tasks(), password); !check) return failed(check);
-    app.exit(0);
-    return shell::Json(nullptr);
+void quit_app(shell::App& app, std::optional<std::string> password, CommandAnswer answer) {
+    when_password_passes(app, password, std::move(answer), [&app]() -> CommandResult {
+        app.exit(0);
+        return shell::Json(nullptr);
+    });
 }
 
-CommandResult toggle_fullscreen(shell::App& app, shell::Window& window, std::optional<std::string> password) {
-    if (auto check = check_password(app.tasks(), password); !check) return failed(check);
-    // A state that cannot be read counts as not full screen.
-    auto fullscreen = window.is_fullscreen();
-    if (auto set = window.set_fullscreen(!(fullscreen && *fullscreen)); !set) return failed(set);
-    return shell::Json(nullptr);
+void toggle_fullscreen(shell::App& app, std::shared_ptr<shell::Window> window, std::optional<std::string> password,
+                       CommandAnswer answer) {
+    when_password_passes(app, password, std::move(answer), [window = std::move(window)]() -> CommandResult {
+        // A state that cannot be read counts as not full screen.
+        auto fullscreen = window->is_fullscreen();
+        if (auto set = window->set_fullscreen(!(fullscreen && *fullscreen)); !set) return failed(set);
+        return shell::Json(nullptr);
+    });
 }
 
-CommandResult change_server(shell::App& app, std::optional<std::string> password) {
-    if (auto check = check_password(app.tasks(), password); !check) return failed(check);
-    // A new history entry, so that the local screen's "Volver" returns to the server page.
-    show_local_screen(app, "cambiar=1", false);
-    return shell::Json(nullptr);
+void change_server(shell::App& app, std::optional<std::string> password, CommandAnswer answer) {
+    when_password_passes(app, password, std::move(answer), [&app]() -> CommandResult {
+        // A new history entry, so that the local screen's "Volver" returns to the server page.
+        show_local_screen(app, "cambiar=1", false);
+        return shell::Json(nullptr);
+    });
 }
 
 void guard_window_close(shell::Window& window, shell::WindowEvent& event) {

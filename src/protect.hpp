@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,12 +11,14 @@
 
 namespace pelorant {
 
-// Passes when the kiosk lock is off or the password is the teacher's. Any other outcome, a missing password
-// included, waits a second on the pool for blocking work and fails with "Clave incorrecta".
-lib::Status check_password(shell::Tasks& tasks, const std::optional<std::string>& password);
+// The wait after a failed password check, on a timer of the task runtime.
+inline constexpr std::chrono::milliseconds password_failure_delay{1000};
 
-// The one-second wait after a failed password check.
-void password_failure_delay();
+// Passes at once when the kiosk lock is off or the password is the teacher's. Any other outcome, a missing
+// password included, fails with "Clave incorrecta" once `password_failure_delay` has passed, from a new task,
+// or at once when that wait cannot run. `then` gets the outcome.
+void check_password(shell::Tasks& tasks, const std::optional<std::string>& password,
+                    std::function<void(lib::Status)> then);
 
 // The main window's event hook: while the kiosk lock is on, a close request is held back and turned into
 // the password road of `quit_app`.

@@ -5,9 +5,9 @@
 
 #include "config/access_check.hpp"
 #include "config/update_settings.hpp"
-#include "src/net.hpp"
 #include "src/dispatcher.hpp"
 #include "src/main_window.hpp"
+#include "src/net.hpp"
 
 namespace pelorant {
 
@@ -52,17 +52,7 @@ void apply_client_setup(shell::RunConfig& config, const ClientSetup& client) {
 
 void handle_page_call(shell::App& app, const CommandAuthority& authority, std::string_view invoke_key,
                       shell::PageCall call) {
-    auto program = [&app](AdmittedCall admitted) {
-        shell::PageCall call{std::move(admitted.command),
-                             std::move(admitted.body),
-                             admitted.raw_payload,
-                             {},
-                             std::move(admitted.caller.page_url),
-                             std::move(admitted.caller.window_label),
-                             std::move(admitted.caller.webview_label),
-                             std::move(admitted.reply)};
-        return dispatch_command(app, call);
-    };
+    auto program = [&app](AdmittedCall admitted) { return dispatch_command(app, std::move(admitted)); };
     // The client offers no module commands: an admitted module call is answered "not found".
     auto module = [](std::string, AdmittedCall) { return false; };
     admit_page_call(authority, invoke_key, std::move(call), program, module);

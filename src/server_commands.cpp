@@ -1,6 +1,6 @@
-#include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "lib/file.hpp"
 #include "lib/os_error.hpp"
@@ -21,34 +21,11 @@ shell::Json tried_json(const std::vector<std::string>& tried) {
     return list;
 }
 
-}  // namespace
-
-CommandResult find_server(shell::App& app) {
-    auto list = server_candidates(app);
-    const auto tried = list;
-    std::optional<FoundServer> found;
-    try {
-        auto outcome = shell::run_blocking(
-            app.tasks(), [list = std::move(list)]() mutable { return probe_candidates(std::move(list)); });
-        if (outcome) found = std::move(outcome.value());
-    } catch (const std::exception&) {
-        // A blocking task that failed answers like a search without an answer.
-    }
-    if (!found) return lib::fail(tried_json(tried));
-    // Stored before the reply: the local screen's next steps ask the chosen server.
-    set_server(app, found->url);
-    return found_server_json(*found);
-}
-
-CommandResult save_server(shell::App& app, std::string address) {
-    const std::string normalized = normalize_address(address);
-    std::optional<PingAnswer> answer;
-    try {
-        answer = shell::run_blocking(app.tasks(), [copy = normalized] { return ping_server(copy); });
-    } catch (const std::exception&) {
-        answer.reset();
-    }
-    if (!answer) return lib::fail(shell::Json(normalized + std::string(no_server_suffix)));
+// What `save_server` does once its probe has ended, in the command's task.
+CommandResult keep_server(shell::App& app, const std::string& normalized,
+                          const lib::Result<std::optional<PingAnswer>>& probe) {
+    // A probe that could not run answers like one without an answer.
+    if (!probe || !*probe) return lib::fail(shell::Json(normalized + std::string(no_server_suffix)));
 
     auto folder = app.paths().roaming_dir();
     if (!folder) return lib::fail(shell::Json(folder.error()));
@@ -60,7 +37,33 @@ CommandResult save_server(shell::App& app, std::string address) {
     if (!written) return lib::fail(shell::Json(written.error()));
 
     set_server(app, normalized);
-    return found_server_json(make_found_server(normalized, *answer));
+    return found_server_json(make_found_server(normalized, **probe));
+}
+
+}  // namespace
+
+void find_server(shell::App& app, CommandAnswer answer) {
+    auto list = server_candidates(app);
+    auto tried = list;
+    shell::run_blocking(
+        app.tasks(), [list = std::move(list)]() mutable { return probe_candidates(std::move(list)); },
+        [&app, tried = std::move(tried),
+         answer = std::move(answer)](const lib::Result<std::optional<FoundServer>>& search) {
+            // A search that failed or could not run answers like one without an answer.
+            if (!search || !*search) return answer(lib::fail(tried_json(tried)));
+            // Stored before the reply: the local screen's next steps ask the chosen server.
+            set_server(app, (*search)->url);
+            answer(found_server_json(**search));
+        });
+}
+
+void save_server(shell::App& app, std::string address, CommandAnswer answer) {
+    std::string normalized = normalize_address(address);
+    shell::run_blocking(
+        app.tasks(), [copy = normalized] { return ping_server(copy); },
+        [&app, normalized, answer = std::move(answer)](const lib::Result<std::optional<PingAnswer>>& probe) {
+            answer(keep_server(app, normalized, probe));
+        });
 }
 
 }  // namespace pelorant

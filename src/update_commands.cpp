@@ -1,8 +1,8 @@
 #include "src/update_commands.hpp"
 
 #include <algorithm>
-#include <cctype>
 
+#include "lib/http.hpp"
 #include "lib/minisign.hpp"
 #include "src/commands.hpp"
 #include "src/installer.hpp"
@@ -33,12 +33,8 @@ lib::Result<std::string> download_installer(const AvailableUpdate& update, const
     lib::http::Request request;
     request.url = update.download_url;
     request.headers = update.headers;
-    const bool has_accept = std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
-        std::string name = header.first;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        return name == "accept";
-    });
-    if (!has_accept) request.headers.emplace_back("Accept", "application/octet-stream");
+    if (!lib::http::has_header(request.headers, "Accept"))
+        request.headers.emplace_back("Accept", "application/octet-stream");
     request.headers.emplace_back("User-Agent", "pelorant-updater/" + update.current_version);
     if (update.download_timeout) request.timeout = *update.download_timeout;
     request.stall_timeout = limits.stall;

@@ -60,10 +60,17 @@ lib::Result<std::optional<shell::Json>> fetch_manifest(const std::string& url, c
     request.url = url;
     request.headers = {{"Accept", "application/json"}, {"User-Agent", std::string(user_agent)}};
     request.timeout = manifest_time_limit;
+    request.max_body = max_manifest_bytes;
     request.verify_certificate = !config.skip_certificate_check;
     request.verify_host_name = !config.skip_host_name_check;
     auto response = lib::http::get(request);
-    if (!response) return lib::fail(std::move(response).error().message);
+    if (!response) {
+        if (response.error().kind == lib::http::Error::Kind::TooLarge) {
+            return lib::fail("The update manifest was refused: it is larger than " +
+                             std::to_string(max_manifest_bytes >> 20) + " MiB");
+        }
+        return lib::fail(std::move(response).error().message);
+    }
     if (response->status == 204) return std::optional<shell::Json>();
     if (response->status < 200 || response->status > 299) {
         return lib::fail("Could not fetch a valid release JSON from the remote");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include "shell/page_call.hpp"
 
 namespace pelorant {
+
+// Far above any real manifest, which is a few kilobytes; a larger body fails while it is read.
+inline constexpr std::size_t max_manifest_bytes = std::size_t{1} << 20;
 
 // A newer client that the chosen server offers, with what the download, the signature check and the
 // installer hand-off need.

@@ -14,7 +14,6 @@ namespace pelorant {
 namespace {
 
 constexpr std::string_view play_prefix = "/play/";
-constexpr std::string_view lost_query = "sin_conexion=1";
 
 std::atomic<std::chrono::milliseconds::rep> pause_ms{watch_pause.count()};
 
@@ -52,10 +51,16 @@ void watch_step(shell::App& app, int& fails) {
     if (!window) return;
     const auto url = window->url();
     if (!url) return;
-    const auto parsed = lib::url::parse(*url);
-    if (!parsed) return;
-    if (fails < watch_threshold || is_local_origin(*url) || parsed->pathname().starts_with(play_prefix)) return;
-    show_local_screen(app, lost_query, true);
+    // The error page keeps the address that failed, which may well be a play page's.
+    const auto error_page = window->shows_error_page();
+    if (!error_page) return;
+    if (!*error_page) {
+        const auto parsed = lib::url::parse(*url);
+        if (!parsed) return;
+        if (is_local_origin(*url) || parsed->pathname().starts_with(play_prefix)) return;
+    }
+    if (fails < watch_threshold) return;
+    show_local_screen(app, lost_connection_query, true);
 }
 
 void set_watch_pause(std::chrono::milliseconds pause) { pause_ms.store(pause.count()); }

@@ -29,6 +29,9 @@ const defaults = {
   // Paths whose requests are recorded at once but answered only on release, so that a test can look at the
   // client while it waits.
   hold: [],
+  // true: the server is as good as down: every request but the control ones has its connection closed
+  // unanswered (and is not recorded).
+  down: false,
 };
 
 const startPage = `<!doctype html>
@@ -81,6 +84,7 @@ export async function startDemoServer(options = {}) {
     req.on('end', () => {
       const body = Buffer.concat(chunks).toString('utf8');
       if (url.pathname.startsWith('/__control/')) return control(url, req, res, body);
+      if (config.down) return req.socket.destroy();
       requests.push({ method: req.method, path: url.pathname, query: url.search, headers: req.headers, body });
       for (const wake of waiting) wake();
       if (config.hold.includes(url.pathname)) return held.push(() => serve(url, req, res, body));

@@ -158,7 +158,8 @@ void GtkApp::restart() {
 }
 
 void GtkApp::cleanup_before_exit() {
-    on_loop([this] {
+    // A loop that can no longer run the work holds nothing left to release.
+    (void)on_loop([this] {
         std::vector<std::shared_ptr<WebWindow>> windows;
         {
             std::lock_guard lock(mutex_);

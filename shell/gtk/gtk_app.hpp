@@ -38,7 +38,10 @@ public:
 
     std::string label() const override { return parts_.options.label; }
     lib::Result<std::string> url() const override;
+    lib::Result<bool> shows_error_page() const override;
     lib::Status eval(std::string script) override;
+    lib::Status load(std::string url) override;
+    lib::Status end_web_process() override;
     lib::Result<bool> is_fullscreen() const override;
     lib::Status set_fullscreen(bool on) override;
     lib::Status unminimize() override;
@@ -58,13 +61,18 @@ private:
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     static gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
 
     void emit(WindowEvent& event);
+    void track_error_page(WebKitLoadEvent event, WebKitWebView* view);
     lib::Status when_open(const std::function<void()>& work) const;
 
     GtkApp& app_;
@@ -72,7 +80,15 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::atomic<bool> open_{false};
+    // The web view's URI as the loop last saw it, for callers on other threads.
+    mutable std::mutex uri_mutex_;
+    std::string uri_;
     bool fullscreen_ = false;
+    // Whether the main frame shows the web view's error page, and how far the load of that page has come.
+    enum class ErrorPageLoad { None, Expected, Started };
+    bool error_page_ = false;
+    ErrorPageLoad error_page_load_ = ErrorPageLoad::None;
+    std::string failed_uri_;
     mutable std::mutex hooks_mutex_;
     std::vector<std::function<void(WindowEvent&)>> hooks_;
 };

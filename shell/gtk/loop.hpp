@@ -15,10 +15,11 @@ bool on_loop_thread();
 // Queues work on the loop; safe from any thread, never runs the work before returning.
 void post(std::function<void()> work);
 
-// Runs work on the loop and waits for its result; runs it at once when called on the loop.
+// Runs work on the loop and waits for its result; runs it at once when called on the loop. Work that gives a
+// Result answers that Result, any other its value as one; a failure to run it is a failure too.
 template <class F>
-auto on_loop(F work) -> std::invoke_result_t<F> {
-    if (on_loop_thread()) return work();
+WorkResult<F> on_loop(F work) {
+    if (on_loop_thread()) return result_of(work);
     return post_and_wait([](std::function<void()> job) { post(std::move(job)); }, std::move(work));
 }
 

@@ -165,8 +165,12 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     }
 
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -198,11 +202,33 @@ lib::Status WebWindow::when_open(const std::function<void()>& work) const {
 }
 
 lib::Result<std::string> WebWindow::url() const {
-    return on_loop([this]() -> lib::Result<std::string> {
+    // The copy follows every change on the loop, so no caller has to wait for the loop's turn.
+    std::lock_guard lock(uri_mutex_);
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    return uri_;
+}
+
+lib::Result<bool> WebWindow::shows_error_page() const {
+    return on_loop([this]() -> lib::Result<bool> {
         if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
-        const char* uri = webkit_web_view_get_uri(view_);
-        return std::string(uri ? uri : "");
+        return error_page_;
     });
+}
+
+lib::Status WebWindow::load(std::string url) {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this, url = std::move(url)] {
+        if (open_) webkit_web_view_load_uri(view_, start_address(url).c_str());
+    });
+    return {};
+}
+
+lib::Status WebWindow::end_web_process() {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this] {
+        if (open_) webkit_web_view_terminate_web_process(view_);
+    });
+    return {};
 }
 
 lib::Status WebWindow::eval(std::string script) {
@@ -305,11 +331,19 @@ gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
+    self->track_error_page(event, view);
     if (!self->parts_.page_load) return;
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     PageLoad load{event == WEBKIT_LOAD_STARTED ? PageLoad::Kind::Started : PageLoad::Kind::Finished, uri ? uri : ""};
     self->parts_.page_load(*self, load);
+}
+
+void WebWindow::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    std::lock_guard lock(self->uri_mutex_);
+    self->uri_ = uri ? uri : "";
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -329,6 +363,48 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
         return TRUE;
     }
     return FALSE;
+}
+
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    // The web view's own handler runs after this one and shows its error page for every failure but these.
+    const bool no_error_page =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+    if (!no_error_page) {
+        self->error_page_load_ = ErrorPageLoad::Expected;
+        self->failed_uri_ = uri ? uri : "";
+    }
+    return FALSE;
+}
+
+// The error page is a load of its own under the failed address: started and committed after the failure.
+// Any other start in between means another page replaced it before it was shown.
+void WebWindow::track_error_page(WebKitLoadEvent event, WebKitWebView* view) {
+    if (event == WEBKIT_LOAD_STARTED) {
+        error_page_load_ = error_page_load_ == ErrorPageLoad::Expected ? ErrorPageLoad::Started : ErrorPageLoad::None;
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        error_page_ = error_page_load_ == ErrorPageLoad::Started && failed_uri_ == (uri ? uri : "");
+        error_page_load_ = ErrorPageLoad::None;
+    }
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    // Whatever was shown went with the process.
+    self->error_page_ = false;
+    self->error_page_load_ = ErrorPageLoad::None;
+    WindowEvent event{WindowEvent::Kind::WebProcessEnded, nullptr};
+    self->emit(event);
+}
+
+void WebWindow::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const bool responsive = webkit_web_view_get_is_web_process_responsive(view);
+    WindowEvent event{responsive ? WindowEvent::Kind::WebProcessResponsive : WindowEvent::Kind::WebProcessUnresponsive,
+                      nullptr};
+    static_cast<WebWindow*>(data)->emit(event);
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -356,6 +432,11 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message
     call.webview_label = self->parts_.options.label;
     auto pending = std::make_shared<PendingReply>(jsc_value_get_context(message), reply);
     call.reply = Reply([pending](bool ok, std::string json) {
+        // A command answered at once replies here on the loop: the page need not wait for the loop's next turn.
+        if (on_loop_thread()) {
+            pending->answer(ok, json);
+            return;
+        }
         post([pending, ok, json = std::move(json)] { pending->answer(ok, json); });
     });
     config.on_page_call(self->app_, std::move(call));

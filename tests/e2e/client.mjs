@@ -90,6 +90,14 @@ export async function startClient(session, args = [], { env = {} } = {}) {
       await client.waitForPage(`document.querySelector(${JSON.stringify(selector)}).value === ${JSON.stringify(text)}`,
                                `${selector} to hold the typed text`);
     },
+    // Kills the web view's web processes (children of the client) with SIGKILL, as a crash would end them;
+    // gives their ids. WebKit's inspector loses the page with them: later pages are read through the server.
+    async killWebProcesses() {
+      const { stdout } = await run('pgrep', ['-P', String(program.pid), '-f', 'WebKitWebProcess']);
+      const pids = stdout.split('\n').filter(Boolean).map(Number);
+      for (const pid of pids) process.kill(pid, 'SIGKILL');
+      return pids;
+    },
     async stop() {
       inspector?.close();
       await program.stop();

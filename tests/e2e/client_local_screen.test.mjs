@@ -209,3 +209,25 @@ test('a page under /play/ stays however many probes fail', async (t) => {
     assert.equal(await client.location(), `${server.url}/play/juego`);
   });
 });
+
+test('the web view\'s error page under a /play/ address goes back to the local screen once three probes failed',
+  async (t) => {
+    const pages = { '/play/x': '<!doctype html><title>Juego</title><p id="play">Jugando</p>' };
+    await withServerConfig({ pages }, async (server) => {
+      const client = await startClient(session, [`--server=${server.url}`]);
+      t.after(() => client.stop());
+      await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page');
+      await client.evaluate(`location.assign(${JSON.stringify(`${server.url}/play/x`)})`);
+      await client.waitForPage("document.getElementById('play') !== null", 'the play page');
+
+      // The server goes down while the play page reloads: the web view shows its own error page.
+      server.config.down = true;
+      await client.evaluate('location.reload()');
+      await client.waitForPage("document.getElementById('play') === null && document.body.innerText.length > 0",
+                               'the error page');
+      await client.waitForLocation((href) => href === `${localScreen}?sin_conexion=1`, 'the local screen', 90000);
+      // The local screen hands the window over again once the server is back.
+      server.config.down = false;
+      await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page again');
+    });
+  });

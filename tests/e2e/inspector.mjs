@@ -177,6 +177,8 @@ export async function connectInspector(port, { timeout = 60000, output = () => '
       if (result.wasThrown) throw new Error(`the page threw: ${result.result.description}`);
       return result.result.value;
     },
+    // One call of the inspector's protocol in the page target, such as DOM.getDocument.
+    call,
     close: () => socket.close(),
   };
 }

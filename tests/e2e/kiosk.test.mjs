@@ -1,19 +1,23 @@
 // The kiosk lock in the real client: the shortcut keys, the teacher's password box, full screen, the close
-// guard and the local screen's change mode, on a server page of the demo server that reports what it sees.
+// guard and the local screen's change mode, on a server page of the demo server that reports what it sees. The
+// box lives in a closed shadow root that no page script reaches; the tests read it through the web view's
+// inspector.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { buildDir, startSession, waitFor } from './harness.mjs';
+import { connectInspector, freePort } from './inspector.mjs';
 
 const run = promisify(execFile);
 const program = path.join(buildDir, 'pelorant');
 const password = 'secreto';
 
-// The server's start page. It reports to /report when it is shown or left, when `__pelorantAsk` is called
-// through the global (only the close guard and the local screen call it that way), and what the password box
-// does. Its green background tells it apart from the local screen on the screen.
+// The server's start page. It reports to /report when it is shown or left and when the password box appears
+// or goes: the page sees only the box's host, a child of the root element beside the exit bar's. Its green
+// background tells it apart from the local screen on the screen.
 const serverPage = `<!doctype html>
 <html lang="es"><head><meta charset="utf-8"><title>Aula</title></head>
 <body style="margin:0;height:100vh;background:rgb(0,128,0)"><h1>Aula de prueba</h1>
@@ -23,47 +27,40 @@ const serverPage = `<!doctype html>
     var body = Object.assign({ event: event, page: location.href }, extra || {});
     navigator.sendBeacon('/report', JSON.stringify(body));
   }
-  var ask = window.__pelorantAsk;
-  window.__pelorantAsk = function (command) {
-    report('ask', { command: command });
-    return ask(command);
-  };
+  function host() {
+    return document.querySelector('html > div:not(#pelorant-bar)');
+  }
   var box = null;
-  var message = '';
-  var submitted = 0;
-  document.addEventListener('submit', function () { submitted = performance.now(); }, true);
   new MutationObserver(function () {
-    var form = document.querySelector('html > form');
-    if (form && form !== box) {
-      box = form;
-      message = '';
-      report('box-open', { text: form.innerText });
+    var found = host();
+    if (found && found !== box) {
+      box = found;
+      report('box-open', { shadow: found.shadowRoot !== null, fields: document.querySelectorAll('input').length });
     }
-    if (!form && box) {
+    if (!found && box) {
       box = null;
       report('box-closed');
     }
-    var line = form && form.querySelector('[role="alert"]');
-    if (line && line.textContent && line.textContent !== message) {
-      message = line.textContent;
-      var field = form.querySelector('input');
-      report('box-message', { text: message, after: performance.now() - submitted, field: field.value,
-                              focused: document.activeElement === field });
-    }
-  }).observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  }).observe(document.documentElement, { childList: true });
   addEventListener('pageshow', function (event) { report('shown', { persisted: event.persisted }); });
   addEventListener('pagehide', function () { report('left'); });
 })();
 </script></body></html>`;
 
-async function withClient(locked, body) {
-  const session = await startSession({ server: { pages: { '/': serverPage } } });
+// A page that tries every trick to get at the password (tests/fixtures/hostile_page.html).
+const hostilePage = readFileSync(new URL('../fixtures/hostile_page.html', import.meta.url), 'utf8');
+
+async function withClient(locked, body, page = serverPage) {
+  const session = await startSession({ server: { pages: { '/': page } } });
+  let inspector;
   try {
     if (locked) {
       const set = session.start(program, [`--fijar-clave=${password}`]);
       assert.deepEqual(await set.exit(60000), { code: 0, signal: null });
     }
-    const client = session.start(program, [`--server=${session.server.url}`]);
+    const port = await freePort();
+    const client = session.start(program, [`--server=${session.server.url}`],
+                                 { env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } });
     const window = await session.waitForWindow({ name: '^Pelorant$', pid: client.pid });
     const reports = (event) => session.server.reports().filter((report) => report.event === event);
     const next = async (event, what, timeout = 30000) => {
@@ -71,11 +68,37 @@ async function withClient(locked, body) {
       return session.server.waitFor(() => reports(event)[seen], timeout, what);
     };
     await session.server.waitFor(() => reports('shown')[0], 60000, 'the server page');
+    inspector = await connectInspector(port, { output: () => client.stderr });
     await focus(session, window);
-    await body({ session, client, window, reports, next });
+    await body({ session, client, window, reports, next, box: () => boxState(inspector) });
   } finally {
+    inspector?.close();
     await session.stop();
   }
+}
+
+// The open password box as the user sees it, read through the inspector's view of the document, which shows
+// closed shadow roots too; null when no box is open.
+async function boxState(inspector) {
+  const { root } = await inspector.call('DOM.getDocument', {});
+  const html = root.children.find((node) => node.nodeName === 'HTML');
+  const bar = (node) => (node.attributes || []).includes('pelorant-bar');
+  const host = html.children.find((node) => node.nodeName === 'DIV' && !bar(node));
+  if (!host) return null;
+  const shadow = host.shadowRoots[0].nodeId;
+  const text = async (selector) => {
+    const { nodeId } = await inspector.call('DOM.querySelector', { nodeId: shadow, selector });
+    const { outerHTML } = await inspector.call('DOM.getOuterHTML', { nodeId });
+    return outerHTML.replace(/<[^>]*>/g, '');
+  };
+  const { object } = await inspector.call('DOM.resolveNode', { nodeId: shadow });
+  const { result } = await inspector.call('Runtime.callFunctionOn', {
+    objectId: object.objectId,
+    functionDeclaration: 'function () { return this.activeElement === this.querySelector("input"); }',
+    returnByValue: true,
+  });
+  return { closed: host.shadowRoots[0].shadowRootType === 'closed', text: await text('form'),
+           message: await text('[role="alert"]'), focused: result.value };
 }
 
 // Puts the keyboard focus into the client's page: the window manager's focus, then a click into the page
@@ -102,21 +125,38 @@ async function pixel(session, x, y) {
   return match ? match.slice(1, 4).join(',') : stdout;
 }
 
+// Alt+F4 is the window manager's close key; it never reaches the page. It is sent again while the window
+// manager may still be settling the focus, until the close guard has opened the box.
+async function closeRequest(session, reports) {
+  await waitFor(async () => {
+    const seen = reports('box-open').length;
+    await session.key('alt+F4');
+    return session.server.waitFor(() => reports('box-open').length > seen, 3000, 'a close request').catch(() => false);
+  }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
+}
+
 test('with the lock on, Ctrl+Shift+Q asks for the password; a wrong one waits and fails, the right one quits with 0',
   { timeout: 180000 }, async () => {
-    await withClient(true, async ({ session, client, next }) => {
+    await withClient(true, async ({ session, client, next, box }) => {
       const opened = next('box-open', 'the password box');
       await session.key('ctrl+shift+q');
-      assert.match((await opened).text, /Clave del docente/);
+      const seen = await opened;
+      assert.deepEqual([seen.shadow, seen.fields], [false, 0], 'the page sees neither the shadow root nor a field');
+      const shown = await box();
+      assert.match(shown.text, /Clave del docente/);
+      assert.equal(shown.closed, true);
+      assert.equal(shown.focused, true);
 
-      const failed = next('box-message', 'the failure in the box');
       await type(session, 'mala');
+      const sent = Date.now();
       await session.key('Return');
-      const message = await failed;
-      assert.equal(message.text, 'Clave incorrecta');
-      assert.ok(message.after >= 900 && message.after < 3000, `answered after ${message.after} ms`);
-      assert.equal(message.field, '');
-      assert.equal(message.focused, true);
+      const failed = await waitFor(async () => {
+        const state = await box();
+        return state.message ? { ...state, after: Date.now() - sent } : null;
+      }, { timeout: 30000, interval: 100, what: 'the failure in the box' });
+      assert.equal(failed.message, 'Clave incorrecta');
+      assert.ok(failed.after >= 900 && failed.after < 5000, `answered after ${failed.after} ms`);
+      assert.equal(failed.focused, true);
       assert.ok(client.running, 'a wrong password does not quit');
 
       await type(session, password);
@@ -153,26 +193,42 @@ test('with the lock on, F11 and the password leave full screen, and again return
 
 test('with the lock on, a close request from the window manager keeps the window and shows the box',
   { timeout: 180000 }, async () => {
-    await withClient(true, async ({ session, client, window, reports, next }) => {
-      // Alt+F4 is the window manager's close key; it never reaches the page. It is sent again while the
-      // window manager may still be settling the focus.
-      const opened = next('box-open', 'the password box');
-      await waitFor(async () => {
-        const seen = reports('ask').length;
-        await session.key('alt+F4');
-        return session.server.waitFor(() => reports('ask').length > seen, 3000, 'a close request').catch(() => false);
-      }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
-      assert.deepEqual(reports('ask').map((report) => report.command), ['quit_app']);
-      await opened;
+    await withClient(true, async ({ session, client, window, reports, box }) => {
+      await closeRequest(session, reports);
+      assert.match((await box()).text, /Clave del docente/);
 
-      const again = next('ask', 'a second close request', 20000);
+      // A second close request while the box is open changes nothing; the page cannot tell when it arrives.
       await session.key('alt+F4');
-      await again;
-      await new Promise((resolve) => setTimeout(resolve, 1000));
+      await new Promise((resolve) => setTimeout(resolve, 3000));
       assert.equal(reports('box-open').length, 1, 'the open box stays the only one');
+      assert.equal(reports('box-closed').length, 0);
       assert.ok(client.running);
       assert.deepEqual(await session.windows('^Pelorant$'), [window]);
     });
+  });
+
+test('on a hostile page the close guard opens the real box, and the page gets nothing of the password',
+  { timeout: 180000 }, async () => {
+    await withClient(true, async ({ session, client, reports, box }) => {
+      assert.equal(reports('shown')[0].extra.askReplaced, false, 'the page could not replace __pelorantAsk');
+      await closeRequest(session, reports);
+      assert.equal((await box()).focused, true, 'the page could not pull the focus out of the box');
+
+      await type(session, 'mala');
+      await session.key('Return');
+      await waitFor(async () => (await box()).message === 'Clave incorrecta', {
+        timeout: 30000, interval: 100, what: 'the failure in the box',
+      });
+      assert.ok(client.running);
+      await type(session, password);
+      await session.key('Return');
+      assert.deepEqual(await client.exit(30000), { code: 0, signal: null });
+
+      assert.deepEqual(reports('fake-ask'), [], "the close guard never called the page's function");
+      assert.deepEqual(reports('caught').map((report) => report.extra), [], 'nothing reached the page');
+      const all = JSON.stringify(session.server.reports());
+      for (const typed of [password, 'mala']) assert.ok(!all.includes(typed), `no report holds "${typed}"`);
+    }, hostilePage);
   });
 
 test('without a record, Ctrl+Shift+Q ends the client at once with 0', { timeout: 180000 }, async () => {

@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { buildDir, sourceDir, startSession, waitFor } from './harness.mjs';
+import { connectInspector, freePort } from './inspector.mjs';
 
 const run = promisify(execFile);
 // The same client as `pelorant`, carrying the public half of the test key.
@@ -24,20 +25,22 @@ async function signedInstaller(dir) {
   return { bytes: fs.readFileSync(file), signature: fs.readFileSync(`${file}.minisig`).toString('base64') };
 }
 
-// A SYSTEMROOT whose System32/msiexec.exe writes its arguments one per line; the record appears whole.
-function fakeSystemRoot(dir) {
+// A SYSTEMROOT whose System32/msiexec.exe writes its arguments one per line; the record appears whole. Unless
+// `startable`, the program lacks its execute right, so that starting it fails.
+function fakeSystemRoot(dir, startable) {
   const root = path.join(dir, 'Windows');
   const record = path.join(dir, 'msiexec-args.txt');
   fs.mkdirSync(path.join(root, 'System32'), { recursive: true });
   const script = path.join(root, 'System32', 'msiexec.exe');
   fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" > '${record}.part' && mv '${record}.part' '${record}'\n`);
-  fs.chmodSync(script, 0o755);
+  fs.chmodSync(script, startable ? 0o755 : 0o644);
   return { root, record };
 }
 
 // Starts a session whose demo server offers the signed installer (with one byte changed when `tamper`), and
 // the client with `args`; `locked` sets the teacher's password first.
-async function withUpdate({ tamper = false, locked = false, args = [], hold = [], env = {} }, body) {
+async function withUpdate({ tamper = false, locked = false, startable = true, args = [], hold = [], calls, env = {} },
+                          body) {
   const session = await startSession();
   try {
     if (locked) {
@@ -52,8 +55,9 @@ async function withUpdate({ tamper = false, locked = false, args = [], hold = []
         url: `${session.server.url}/installer.msi`, signature: installer.signature } } },
       files: { '/installer.msi': { type: 'application/octet-stream', body: { base64: served.toString('base64') } } },
       hold,
+      ...(calls ? { calls } : {}),
     });
-    const windows = fakeSystemRoot(session.dir);
+    const windows = fakeSystemRoot(session.dir, startable);
     const client = session.start(program, [`--server=${session.server.url}`, ...args],
                                  { env: { SYSTEMROOT: windows.root, ...env } });
     const requests = (pathname) => session.server.requests().filter((request) => request.path === pathname);
@@ -74,7 +78,9 @@ async function waitForScreenText(session, name, expected) {
       const shot = await session.screenshot(name);
       const large = shot.replace(/\.png$/, '-x2.png');
       await run('convert', [shot, '-resize', '200%', '-colorspace', 'Gray', large], { timeout: 30000 });
-      seen = (await run('tesseract', [large, '-', '-l', 'spa'], { timeout: 60000 })).stdout;
+      // One thread: on a loaded machine OpenMP's waiting threads make a reading take minutes instead of a second.
+      seen = (await run('tesseract', [large, '-', '-l', 'spa'],
+                        { timeout: 60000, env: { ...process.env, OMP_THREAD_LIMIT: '1' } })).stdout;
       return pattern.test(seen);
     }, { timeout: 30000, interval: 200, what: `"${expected}" on the screen` });
   } catch (error) {
@@ -150,5 +156,45 @@ test('with --sin-actualizar the version line names the offer and nothing is down
       assert.equal(requests('/installer.msi').length, 0);
       assert.ok(client.running);
       assert.equal(fs.existsSync(windows.record), false, 'Windows Installer was started');
+    });
+  });
+
+test('on a locked PC an installer that cannot be started leaves the window, locked, and install_update says why',
+  { timeout: 180000 }, async () => {
+    const port = await freePort();
+    // The server page is held back, so that the local screen that asked can be asked again.
+    await withUpdate({ locked: true, startable: false, hold: ['/'], env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` },
+                       calls: [['kiosk_active', {}], ['quit_app', { password: 'mala' }]] },
+                     async ({ session, client, windows, requests }) => {
+      // The local screen goes on to the server page only once install_update has answered.
+      await session.server.waitFor(() => requests('/installer.msi')[0], 60000, 'the download');
+      await session.server.waitFor(() => requests('/')[0], 60000, 'the hand-over after the failed install');
+      assert.ok(client.running);
+      assert.equal((await session.windows('^Pelorant$')).length, 1, 'the window is still there');
+      assert.deepEqual(updateFolders(session.env.TMPDIR), []);
+
+      const page = await connectInspector(port, { output: () => client.stderr });
+      try {
+        const invoke = (command) => page.evaluate(`window.__pelorantShell.core.invoke(${JSON.stringify(command)})` +
+                                                  '.then((value) => ({ ok: true, value }), (value) => ({ ok: false, value }))',
+                                                  { timeout: 60000 });
+        assert.equal(await page.evaluate('location.href'), 'pelorant://pelorant.invalid/index.html');
+        assert.deepEqual(await invoke('install_update'), { ok: false, value: 'Permission denied (os error 13)' });
+        assert.deepEqual(await invoke('kiosk_active'), { ok: true, value: true });
+      } finally {
+        page.close();
+      }
+      assert.equal(requests('/installer.msi').length, 2);
+      assert.deepEqual(updateFolders(session.env.TMPDIR), []);
+      assert.equal(fs.existsSync(windows.record), false, 'Windows Installer ran');
+
+      // The server page opens in the same window, and the lock holds there.
+      session.server.release();
+      const shown = await session.server.waitFor(() => session.server.reports()[0], 60000, 'the server page');
+      assert.equal(shown.page, `${session.server.url}/?equipo=compartido`);
+      assert.deepEqual(shown.results, [{ cmd: 'kiosk_active', ok: true, value: true },
+                                       { cmd: 'quit_app', ok: false, value: 'Clave incorrecta' }]);
+      assert.ok(client.running);
+      assert.equal((await session.windows('^Pelorant$')).length, 1);
     });
   });

@@ -1,11 +1,18 @@
-// The kiosk script in headless Chromium, behind a scripted fake of the shell's page-script API. Pages come
-// from routes, so that their headers (a content-security policy) apply and their hosts are server hosts.
+// The kiosk script in headless Chromium, behind the shell's real page-script API and a scripted fake of the
+// web view's message handler that the API posts to. Pages come from routes, so that their headers (a
+// content-security policy) apply and their hosts are server hosts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { launchBrowser } from './browser.mjs';
 
 const script = readFileSync(new URL('../../src/kiosk_script.js', import.meta.url), 'utf8');
+// The API as the shell gives it to every page, with a key of the test's.
+const api = readFileSync(new URL('../../shell/page_scripts.cpp', import.meta.url), 'utf8')
+  .match(/api_text = R"JS\(([\s\S]*?)\)JS";/)[1]
+  .replace('@CHANNEL@', '"pelorantShell"')
+  .replace('@KEY@', '"clave-de-llamada"');
+const hostilePage = readFileSync(new URL('../fixtures/hostile_page.html', import.meta.url), 'utf8');
 
 const ownPage = `<!doctype html><html><head><title>aula</title></head><body>
 <button id="top" style="position:fixed;top:0;left:0;width:100%;height:40px">arriba</button>
@@ -22,6 +29,7 @@ const pages = {
   '/': { body: ownPage },
   '/dos.html': { body: ownPage },
   '/index.html': { body: ownPage },
+  '/hostil.html': { body: hostilePage },
   '/marco.html': { body: '<!doctype html><iframe src="/" width="400" height="300"></iframe>' },
   // Forbids inline style sheets and style attributes, and every script of the page's own.
   '/estricta.html': {
@@ -38,51 +46,80 @@ after(async () => {
   await browser.close();
 });
 
-// A fake of the shell's API. Each rule answers one command: {ok: value}, {fail: value}, {pending: true},
-// or {password: text}, which passes that text and fails any other with "Clave incorrecta"; `delay` is in
-// milliseconds of the page's clock. Calls and the window's key listeners are recorded; shadow roots are kept
-// so that tests can look into the closed one of the exit bar.
+// A fake of the web view's message handler. Each rule answers one command: {ok: value}, {fail: value},
+// {pending: true}, or {password: text}, which passes that text and fails any other with "Clave incorrecta";
+// `delay` is in milliseconds of the page's clock. Calls and the window's key listeners are recorded; shadow
+// roots are kept so that tests can look into the closed ones of the box and the bar. Everything it uses is
+// taken before any page script runs, so that a hostile page cannot reach the test's own records either.
 function fakeShell(rules) {
+  const apply = Reflect.apply;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+  const PromiseType = Promise;
+  const later = setTimeout;
+  const isArray = Array.isArray;
+  const keys = Object.keys;
+  const join = Array.prototype.join;
+  const map = Array.prototype.map;
+  const value = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').get;
   const calls = [];
   const roots = [];
   const attach = Element.prototype.attachShadow;
   Element.prototype.attachShadow = function (init) {
-    const root = attach.call(this, init);
-    roots.push({ root, mode: init.mode });
+    const root = apply(attach, this, [init]);
+    roots[roots.length] = { root, mode: init.mode, host: this };
     return root;
   };
   const keyListeners = [];
   const listen = EventTarget.prototype.addEventListener;
   EventTarget.prototype.addEventListener = function (type, listener, options) {
-    if (this === window && type.startsWith('key')) keyListeners.push(type + (options === true ? ':capture' : ''));
-    return listen.call(this, type, listener, options);
+    if (this === window && /^key/.test(type)) {
+      keyListeners[keyListeners.length] = type + (options === true ? ':capture' : '');
+    }
+    return apply(listen, this, [type, listener, options]);
   };
-  const test = { calls, roots, keyListeners, globalsBefore: [] };
-  Object.defineProperty(window, '__test', { value: test });
-  window.__pelorantShell = {
-    core: {
-      invoke(command, args) {
-        calls.push({ command, args: JSON.parse(JSON.stringify(args === undefined ? null : args)) });
-        const rule = rules[command] || { ok: null };
-        return new Promise((resolve, reject) => {
-          const answer = () => {
-            if (rule.pending) return;
-            if ('password' in rule) {
-              if (args && args.password === rule.password) resolve(null);
-              else reject('Clave incorrecta');
-            } else if ('fail' in rule) {
-              reject(rule.fail);
-            } else {
-              resolve(rule.ok);
-            }
-          };
-          if (rule.delay) setTimeout(answer, rule.delay);
-          else answer();
-        });
-      },
+  const test = {
+    calls,
+    roots,
+    keyListeners,
+    globalsBefore: [],
+    valueOf: (field) => apply(value, field, []),
+    // JSON text of plain data, without consulting anything a page may add to the prototypes (the browser's own
+    // hand-over of results to the test would call a page's Object.prototype.toJSON).
+    json: function json(data) {
+      if (data === null || typeof data !== 'object') return stringify(data === undefined ? null : data);
+      if (isArray(data)) return '[' + apply(join, apply(map, data, [json]), [',']) + ']';
+      return '{' + apply(join, apply(map, keys(data), [(key) => stringify(key) + ':' + json(data[key])]), [',']) + '}';
     },
+    rootOf: (host) => roots.find((entry) => entry.host === host),
+    // The password box's host: the root element's child that is not the exit bar's.
+    boxHosts: () =>
+      [...document.documentElement.children].filter((node) => node.tagName === 'DIV' && node.id !== 'pelorant-bar'),
   };
-  test.globalsBefore = Object.getOwnPropertyNames(window);
+  Object.defineProperty(window, '__test', { value: test });
+  const postMessage = (message) => {
+    const command = message.cmd;
+    const args = parse(message.args);
+    calls[calls.length] = { command, args };
+    const rule = rules[command] || { ok: null };
+    return new PromiseType((resolve) => {
+      const reply = (ok, value) => resolve(stringify({ __proto__: null, ok, value }));
+      const answer = () => {
+        if (rule.pending) return;
+        if ('password' in rule) {
+          if (args && args.password === rule.password) reply(true, null);
+          else reply(false, 'Clave incorrecta');
+        } else if ('fail' in rule) {
+          reply(false, rule.fail);
+        } else {
+          reply(true, rule.ok);
+        }
+      };
+      if (rule.delay) later(answer, rule.delay);
+      else answer();
+    });
+  };
+  window.webkit = { messageHandlers: { pelorantShell: { postMessage } } };
 }
 
 async function open({ rules = {}, url = 'http://aula.test/', runs = 1 } = {}) {
@@ -96,6 +133,8 @@ async function open({ rules = {}, url = 'http://aula.test/', runs = 1 } = {}) {
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
   await page.addInitScript(fakeShell, rules);
+  await page.addInitScript({ content: api });
+  await page.addInitScript(() => (__test.globalsBefore = Object.getOwnPropertyNames(window)));
   for (let i = 0; i < runs; i++) await page.addInitScript({ content: script });
   // What the kiosk script registered, before the page's own scripts add theirs.
   await page.addInitScript(() => (__test.ownKeyListeners = __test.keyListeners.slice()));
@@ -107,31 +146,51 @@ async function settle(page) {
   await page.clock.runFor(1);
 }
 
-const calls = (page) => page.evaluate(() => __test.calls);
+const calls = async (page) => JSON.parse(await page.evaluate(() => __test.json(__test.calls)));
 const pageEvents = (page) => page.evaluate(() => __pageEvents);
 
-// The open box, as the user sees it.
+// The open box, as the user sees it, read inside its closed shadow root.
 function box(page) {
   return page.evaluate(() => {
-    const forms = document.querySelectorAll('html > form');
-    if (forms.length === 0) return null;
-    const form = forms[0];
+    const hosts = __test.boxHosts();
+    if (hosts.length === 0) return null;
+    const { root, mode } = __test.rootOf(hosts[0]);
+    const form = root.querySelector('form');
     const field = form.querySelector('input');
+    const focused = root.activeElement;
     return {
-      count: forms.length,
+      count: hosts.length,
+      mode,
+      shadowVisible: hosts[0].shadowRoot !== null,
       text: form.innerText,
       message: form.querySelector('[role="alert"]').textContent,
-      field: field.value,
-      focused: document.activeElement === field,
+      field: __test.valueOf(field),
+      focused: document.activeElement === hosts[0] && focused === field,
+      focus: focused && (focused === field ? 'field' : focused.textContent || focused.tagName),
     };
   });
+}
+
+// The centre of the box's button with this text. Locators do not reach into closed shadow roots, so the tests
+// click by position.
+function boxButton(page, text) {
+  return page.evaluate((text) => {
+    const { root } = __test.rootOf(__test.boxHosts()[0]);
+    const rect = [...root.querySelectorAll('button')].find((node) => node.textContent === text).getBoundingClientRect();
+    return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+  }, text);
+}
+
+async function clickBoxButton(page, text) {
+  const centre = await boxButton(page, text);
+  await page.mouse.click(centre.x, centre.y);
 }
 
 // The exit bar's state, read inside its closed shadow root.
 function bar(page) {
   return page.evaluate(() => {
     const hosts = document.querySelectorAll('#pelorant-bar');
-    const entry = __test.roots[__test.roots.length - 1];
+    const entry = __test.rootOf(hosts[0]);
     if (hosts.length === 0 || !entry) return { count: hosts.length };
     const panel = entry.root.children[1];
     const transform = panel.style.transform;
@@ -148,11 +207,10 @@ function bar(page) {
   });
 }
 
-// The centre of the panel, or of its button with this text, once the panel has stopped sliding. Locators do not
-// reach into closed shadow roots, so the tests click by position.
+// The centre of the panel, or of its button with this text, once the panel has stopped sliding.
 async function panelCentre(page, text = null) {
   return page.evaluate(async (text) => {
-    const panel = __test.roots[__test.roots.length - 1].root.children[1];
+    const panel = __test.rootOf(document.getElementById('pelorant-bar')).root.children[1];
     await Promise.all(panel.getAnimations().map((animation) => animation.finished));
     const target = text ? [...panel.children].find((node) => node.textContent === text) : panel;
     const rect = target.getBoundingClientRect();
@@ -298,26 +356,63 @@ test('what is typed inside the open box reaches only the field, shortcuts includ
   await page.context().close();
 });
 
-test('with the focus outside the open box a shortcut is asked for, and the box keeps its first command', async () => {
-  const page = await open({
-    rules: { kiosk_active: { ok: true }, quit_app: { password: 'clave' }, change_server: { password: 'clave' } },
+test('keys aimed outside the open box are shortcuts, Escape there leaves it open, and it keeps its first command',
+  async () => {
+    const page = await open({
+      rules: { kiosk_active: { ok: true }, quit_app: { password: 'clave' }, change_server: { password: 'clave' } },
+    });
+    await page.keyboard.press('Control+Shift+KeyQ');
+    await settle(page);
+    // The focus cannot leave the open box, so the keys are sent to the page's own field.
+    const cancelled = await page.evaluate(() => {
+      const own = document.getElementById('own');
+      const send = (init) =>
+        !own.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, composed: true, ...init }));
+      return [send({ code: 'KeyS', key: 'S', ctrlKey: true, shiftKey: true }), send({ code: 'Escape', key: 'Escape' })];
+    });
+    await settle(page);
+    assert.deepEqual(cancelled, [true, false]);
+    assert.deepEqual(
+      (await calls(page)).map((call) => call.command),
+      ['kiosk_active', 'kiosk_active'],
+    );
+    assert.equal((await box(page)).count, 1, 'Escape outside the box leaves it open');
+    await page.keyboard.type('clave');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.deepEqual((await calls(page))[2], { command: 'quit_app', args: { password: 'clave' } });
+    await page.context().close();
   });
-  await page.keyboard.press('Control+Shift+KeyQ');
+
+test('the focus stays in the open box: Tab and Shift+Tab go round it, and focus taken away comes back', async () => {
+  const page = await open({ rules: { kiosk_active: { ok: true } } });
+  await page.clock.runFor(5200);
+  await page.keyboard.press('F11');
   await settle(page);
-  await page.evaluate(() => document.getElementById('own').focus());
-  await page.keyboard.press('Control+Shift+KeyS');
-  await page.keyboard.press('Escape');
-  await settle(page);
-  assert.deepEqual(
-    (await calls(page)).map((call) => call.command),
-    ['kiosk_active', 'kiosk_active'],
-  );
-  assert.equal((await box(page)).count, 1, 'Escape outside the box leaves it open');
-  await page.focus('html > form input');
-  await page.keyboard.type('clave');
-  await page.keyboard.press('Enter');
-  await settle(page);
-  assert.deepEqual((await calls(page))[2], { command: 'quit_app', args: { password: 'clave' } });
+  const seen = [];
+  for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+    await page.keyboard.press(key);
+    seen.push((await box(page)).focus);
+  }
+  assert.deepEqual(seen, ['Aceptar', 'Cancelar', 'field', 'Cancelar', 'Aceptar', 'field']);
+  assert.equal((await bar(page)).hidden, true, 'the exit bar under the box is never reached');
+  assert.deepEqual(await pageEvents(page), [], 'the page sees no Tab');
+
+  for (const move of [
+    () => document.getElementById('own').focus(),
+    () => document.activeElement.blur(),
+    () => document.getElementById('top').focus(),
+  ]) {
+    await page.evaluate(move);
+    assert.equal((await box(page)).focused, true, `${move}: the field has the focus again`);
+  }
+  const centre = await boxButton(page, 'Aceptar');
+  await page.mouse.click(centre.x, 20);
+  await page.keyboard.press('Tab');
+  assert.equal((await box(page)).focus, 'field', 'after a click on the overlay Tab still goes round the box');
+  await page.keyboard.type('ab');
+  assert.equal((await box(page)).field, 'ab');
+  assert.deepEqual(await pageEvents(page), []);
   await page.context().close();
 });
 
@@ -330,7 +425,7 @@ test('Escape inside the box and Cancelar close it', async () => {
   assert.ok(!(await pageEvents(page)).includes('keydown:Escape'), 'the page does not see Escape either');
   await page.keyboard.press('F11');
   await settle(page);
-  await page.getByRole('button', { name: 'Cancelar' }).click();
+  await clickBoxButton(page, 'Cancelar');
   assert.equal(await box(page), null);
   assert.equal(
     (await calls(page)).filter((call) => call.command === 'toggle_fullscreen').length,
@@ -345,7 +440,7 @@ test('a wrong password shows the failure after the wait, empties the field and k
   await page.keyboard.press('Control+Shift+KeyQ');
   await settle(page);
   await page.keyboard.type('mala');
-  await page.getByRole('button', { name: 'Aceptar' }).click();
+  await clickBoxButton(page, 'Aceptar');
   await page.clock.runFor(999);
   assert.equal((await box(page)).message, '', 'nothing before the answer');
   await page.clock.runFor(1);
@@ -497,9 +592,10 @@ test('a page that forbids inline style sheets still shows the box over the bar',
   await page.keyboard.press('Control+Shift+KeyQ');
   await settle(page);
   const styles = await page.evaluate(() => {
-    const form = document.querySelector('html > form');
+    const boxHost = __test.boxHosts()[0];
+    const form = __test.rootOf(boxHost).root.querySelector('form');
     const host = document.getElementById('pelorant-bar');
-    const panel = __test.roots[0].root.children[1];
+    const panel = __test.rootOf(host).root.children[1];
     const look = (node) => {
       const style = getComputedStyle(node);
       return { position: style.position, zIndex: style.zIndex, background: style.backgroundColor };
@@ -510,7 +606,7 @@ test('a page that forbids inline style sheets still shows the box over the bar',
       host: look(host),
       panel: look(panel),
       field: getComputedStyle(form.querySelector('input')).borderTopColor,
-      atPanel: document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2) === form,
+      atPanel: document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2) === boxHost,
     };
   });
   assert.deepEqual(styles.form, { position: 'fixed', zIndex: '2147483647', background: 'rgba(42, 27, 22, 0.88)' });
@@ -518,5 +614,94 @@ test('a page that forbids inline style sheets still shows the box over the bar',
   assert.deepEqual(styles.panel, { position: 'fixed', zIndex: 'auto', background: 'rgb(42, 27, 22)' });
   assert.equal(styles.field, 'rgb(200, 136, 48)');
   assert.equal(styles.atPanel, true, 'the box covers the bar');
+  await page.context().close();
+});
+
+// What the hostile page (tests/fixtures/hostile_page.html) caught, and whether its tricks were all in place.
+const hostile = async (page) =>
+  JSON.parse(
+    await page.evaluate(() => {
+      __hostile.sweep();
+      const { caught, armed, askReplaced, fakeAsks } = __hostile;
+      return __test.json({ caught, armed, askReplaced, fakeAsks });
+    }),
+  );
+
+test('on a hostile page nothing typed into the box reaches the page, and the box, the bar and the keys work',
+  async () => {
+    const page = await open({
+      url: 'http://aula.test/hostil.html',
+      rules: {
+        kiosk_active: { ok: true },
+        quit_app: { password: 'clave', delay: 1000 },
+        toggle_fullscreen: { password: 'clave' },
+      },
+    });
+    assert.deepEqual(await hostile(page), { caught: [], armed: true, askReplaced: false, fakeAsks: 0 });
+
+    await page.keyboard.press('Control+Shift+KeyQ');
+    await settle(page);
+    let shown = await box(page);
+    assert.equal(shown.mode, 'closed');
+    assert.equal(shown.shadowVisible, false);
+    assert.equal(shown.focused, true, 'the page could not pull the focus out of the box');
+    await page.keyboard.press('Tab');
+    assert.equal((await box(page)).focus, 'Aceptar', 'Tab stays in the box');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.type('mala');
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(1000);
+    shown = await box(page);
+    assert.equal(shown.message, 'Clave incorrecta');
+    assert.equal(shown.field, '');
+    assert.equal(shown.focused, true);
+    await page.keyboard.type('clave');
+    await page.keyboard.press('Enter');
+    await page.clock.runFor(1000);
+    assert.equal(await box(page), null, 'the right password closes the box');
+    assert.deepEqual(
+      (await calls(page)).filter((call) => call.command === 'quit_app').map((call) => call.args),
+      [{ password: 'mala' }, { password: 'clave' }],
+      'the field went to the shell as typed',
+    );
+
+    await page.clock.runFor(5200);
+    await page.mouse.move(300, 2);
+    await settle(page);
+    assert.equal((await bar(page)).shown, true, 'the exit bar still shows at the top edge');
+    const centre = await panelCentre(page, 'Pantalla completa');
+    await page.mouse.click(centre.x, centre.y);
+    await settle(page);
+    await page.keyboard.type('clave');
+    await page.keyboard.press('Escape');
+    assert.equal(await box(page), null, 'Escape closes the box');
+    await page.keyboard.press('F11');
+    await settle(page);
+    await page.keyboard.type('clave');
+    await clickBoxButton(page, 'Aceptar');
+    await settle(page);
+    assert.equal(await box(page), null);
+    assert.deepEqual((await calls(page)).at(-1), { command: 'toggle_fullscreen', args: { password: 'clave' } });
+
+    const { caught } = await hostile(page);
+    assert.deepEqual(caught, [], 'the page caught nothing while a box was open');
+    await page.context().close();
+  });
+
+test('the close guard opens the real box on a page that tried to replace __pelorantAsk', async () => {
+  const page = await open({ url: 'http://aula.test/hostil.html', rules: { kiosk_active: { ok: true } } });
+  const property = await page.evaluate(() => {
+    const { writable, configurable } = Object.getOwnPropertyDescriptor(window, '__pelorantAsk');
+    return { writable, configurable };
+  });
+  assert.deepEqual(property, { writable: false, configurable: false });
+  for (let i = 0; i < 2; i++) {
+    await page.evaluate("window.__pelorantAsk && window.__pelorantAsk('quit_app')");
+    await settle(page);
+    assert.equal((await box(page)).count, 1, 'one real box, the second request changes nothing');
+  }
+  const seen = await hostile(page);
+  assert.equal(seen.fakeAsks, 0);
+  assert.deepEqual(seen.caught, []);
   await page.context().close();
 });

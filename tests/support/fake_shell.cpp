@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace fake {
 
@@ -15,9 +17,27 @@ lib::Result<std::string> Window::url() const {
     return url_;
 }
 
+lib::Result<bool> Window::shows_error_page() const {
+    std::lock_guard lock(mutex_);
+    if (url_error_) return lib::fail(*url_error_);
+    return error_page_;
+}
+
 lib::Status Window::eval(std::string script) {
     std::lock_guard lock(mutex_);
     scripts_.push_back(std::move(script));
+    return {};
+}
+
+lib::Status Window::load(std::string url) {
+    std::lock_guard lock(mutex_);
+    loads_.push_back(std::move(url));
+    return {};
+}
+
+lib::Status Window::end_web_process() {
+    std::lock_guard lock(mutex_);
+    ++web_process_ends_;
     return {};
 }
 
@@ -79,21 +99,45 @@ bool Window::fullscreen() const {
     return fullscreen_;
 }
 
-bool Window::request_close() {
+void Window::set_error_page(bool shown) {
+    std::lock_guard lock(mutex_);
+    error_page_ = shown;
+}
+
+void Window::send(shell::WindowEvent& event) {
     std::vector<std::function<void(shell::WindowEvent&)>> hooks;
     {
         std::lock_guard lock(mutex_);
         hooks = hooks_;
     }
+    for (auto& hook : hooks) hook(event);
+}
+
+bool Window::request_close() {
     shell::CloseRequest request;
     shell::WindowEvent event{shell::WindowEvent::Kind::CloseRequested, &request};
-    for (auto& hook : hooks) hook(event);
+    send(event);
     return request.prevented();
+}
+
+void Window::emit(shell::WindowEvent::Kind kind) {
+    shell::WindowEvent event{kind, nullptr};
+    send(event);
 }
 
 std::vector<std::string> Window::scripts() const {
     std::lock_guard lock(mutex_);
     return scripts_;
+}
+
+std::vector<std::string> Window::loads() const {
+    std::lock_guard lock(mutex_);
+    return loads_;
+}
+
+int Window::web_process_ends() const {
+    std::lock_guard lock(mutex_);
+    return web_process_ends_;
 }
 
 int Window::unminimize_calls() const {
@@ -111,7 +155,11 @@ int Window::webview_focus_calls() const {
     return webview_focus_calls_;
 }
 
-Tasks::~Tasks() { wait(); }
+Tasks::~Tasks() {
+    release_blocking();
+    drop_timers();
+    wait();
+}
 
 void Tasks::spawn(std::function<void()> task) {
     std::lock_guard lock(mutex_);
@@ -122,7 +170,23 @@ void Tasks::spawn(std::function<void()> task) {
 void Tasks::spawn_blocking(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     ++spawned_blocking_;
+    if (hold_blocking_) {
+        held_.push_back(std::move(work));
+        return;
+    }
     threads_.emplace_back(std::move(work));
+}
+
+void Tasks::hold_blocking() {
+    std::lock_guard lock(mutex_);
+    hold_blocking_ = true;
+}
+
+void Tasks::release_blocking() {
+    std::lock_guard lock(mutex_);
+    hold_blocking_ = false;
+    for (auto& work : held_) threads_.emplace_back(std::move(work));
+    held_.clear();
 }
 
 void Tasks::wait() {
@@ -136,6 +200,66 @@ void Tasks::wait() {
         if (threads.empty()) return;
         for (auto& thread : threads) thread.join();
     }
+}
+
+void Tasks::spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    timers_.push_back(Timer{now_ + delay, std::move(task)});
+}
+
+void Tasks::advance(std::chrono::milliseconds by) {
+    std::vector<Timer> due;
+    {
+        std::lock_guard lock(mutex_);
+        now_ += by;
+        auto later = std::stable_partition(timers_.begin(), timers_.end(),
+                                           [this](const Timer& timer) { return timer.due <= now_; });
+        std::move(timers_.begin(), later, std::back_inserter(due));
+        timers_.erase(timers_.begin(), later);
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    for (auto& timer : due) spawn(std::move(timer.task));
+}
+
+std::chrono::milliseconds Tasks::now() const {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+void Tasks::settle() {
+    for (;;) {
+        wait();
+        std::optional<std::chrono::milliseconds> next;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& timer : timers_) {
+                if (!next || timer.due < *next) next = timer.due;
+            }
+            if (!next) return;
+        }
+        advance(std::max(*next - now(), std::chrono::milliseconds(0)));
+    }
+}
+
+void Tasks::drop_timers() {
+    std::vector<Timer> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(timers_);
+    }
+}
+
+void Tasks::drop_blocking() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(held_);
+    }
+}
+
+int Tasks::pending_timers() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(timers_.size());
 }
 
 int Tasks::spawned() const {
@@ -228,6 +352,7 @@ void App::restart() {
 void App::cleanup_before_exit() {
     std::lock_guard lock(mutex_);
     ++cleanups_;
+    windows_.clear();
 }
 
 std::vector<std::string> App::args() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -20,7 +21,10 @@ public:
 
     std::string label() const override { return label_; }
     lib::Result<std::string> url() const override;
+    lib::Result<bool> shows_error_page() const override;
     lib::Status eval(std::string script) override;
+    lib::Status load(std::string url) override;
+    lib::Status end_web_process() override;
     lib::Result<bool> is_fullscreen() const override;
     lib::Status set_fullscreen(bool on) override;
     lib::Status unminimize() override;
@@ -33,40 +37,73 @@ public:
     void fail_url(std::string error);  // url() fails with this text from now on
     void fail_fullscreen(std::string error);
     bool fullscreen() const;
+    void set_error_page(bool shown);
     // Sends a close request through the hooks; true when a hook prevented it.
     bool request_close();
+    // Sends an event without a close request through the hooks.
+    void emit(shell::WindowEvent::Kind kind);
     std::vector<std::string> scripts() const;
+    std::vector<std::string> loads() const;
+    int web_process_ends() const;
     int unminimize_calls() const;
     int focus_calls() const;
     int webview_focus_calls() const;
 
 private:
+    void send(shell::WindowEvent& event);
+
     mutable std::mutex mutex_;
     std::string label_;
     std::string url_;
     std::optional<std::string> url_error_;
     std::optional<std::string> fullscreen_error_;
     bool fullscreen_ = true;
+    bool error_page_ = false;
     std::vector<std::string> scripts_;
+    std::vector<std::string> loads_;
+    int web_process_ends_ = 0;
     int unminimize_calls_ = 0;
     int focus_calls_ = 0;
     int webview_focus_calls_ = 0;
     std::vector<std::function<void(shell::WindowEvent&)>> hooks_;
 };
 
-// Tasks on plain threads, joined by `wait()` or at destruction.
+// Tasks on plain threads, joined by `wait()` or at destruction, and timers on a fake clock that only `advance`
+// moves: a timer's task starts as a task once the clock has reached its time.
 class Tasks : public shell::Tasks {
 public:
     ~Tasks() override;
     void spawn(std::function<void()> task) override;
     void spawn_blocking(std::function<void()> work) override;
+    void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) override;
+    // Joins every task thread, those that tasks start included; timers stay pending.
     void wait();
+    void advance(std::chrono::milliseconds by);
+    std::chrono::milliseconds now() const;
+    // Runs everything to its end: waits, then moves the clock on to the next timer, until nothing is left.
+    void settle();
+    // Drops every pending timer unrun, as a runtime that cannot keep them would.
+    void drop_timers();
+    // Keeps blocking work from now on, unstarted, until `release_blocking` starts what it kept.
+    void hold_blocking();
+    void release_blocking();
+    // Drops the kept blocking work unrun, as a runtime that cannot run it would.
+    void drop_blocking();
     int spawned() const;
     int spawned_blocking() const;
+    int pending_timers() const;
 
 private:
+    struct Timer {
+        std::chrono::milliseconds due;
+        std::function<void()> task;
+    };
     mutable std::mutex mutex_;
     std::vector<std::thread> threads_;
+    std::vector<Timer> timers_;  // in the order they were set
+    bool hold_blocking_ = false;
+    std::vector<std::function<void()>> held_;
+    std::chrono::milliseconds now_{0};
     int spawned_ = 0;
     int spawned_blocking_ = 0;
 };
@@ -98,6 +135,7 @@ public:
     lib::Result<std::unique_ptr<shell::WindowBuilder>> window_builder(shell::WindowOptions options) override;
     void exit(int code) override;
     void restart() override;
+    // Counts the clean-ups and, as the real shell, lets go of every window.
     void cleanup_before_exit() override;
     const shell::Paths& paths() const override { return paths_; }
     shell::Tasks& tasks() override { return tasks_; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@ public:
     std::string msiexec_program() const override { return "C:\\Windows\\System32\\msiexec.exe"; }
     lib::Status start(const std::string& program, const std::string& parameters) const override {
         started.push_back({program, parameters});
+        if (on_start) on_start();
         if (failure) return lib::fail(*failure);
         return {};
     }
     mutable std::vector<pelorant::InstallerCommand> started;
     std::optional<std::string> failure;
+    // Looks at the client at the moment of the start.
+    std::function<void()> on_start;
 };

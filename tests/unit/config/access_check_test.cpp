@@ -38,8 +38,8 @@ Outcome call(const CommandAuthority& authority, std::string command, std::string
              std::string invoke_key = key, bool dispatcher_knows = true) {
     Outcome outcome;
     fake::RecordedReply recorded;
-    shell::PageCall page_call{command, shell::Json::object(), false, invoke_key, page, window, window,
-                              recorded.reply()};
+    shell::PageCall page_call{command, shell::Json::object(), false, invoke_key, page, window,
+                              window,  recorded.reply()};
     admit_page_call(
         authority, key, std::move(page_call),
         [&](AdmittedCall admitted) {
@@ -57,9 +57,9 @@ Outcome call(const CommandAuthority& authority, std::string command, std::string
     return outcome;
 }
 
-const std::vector<std::string> ten = {"app_version", "change_server", "check_update", "find_server",
-                                      "install_update", "is_shared", "kiosk_active", "quit_app",
-                                      "save_server", "toggle_fullscreen"};
+const std::vector<std::string> ten = {"app_version",    "change_server",    "check_update", "find_server",
+                                      "install_update", "is_shared",        "kiosk_active", "quit_app",
+                                      "save_server",    "toggle_fullscreen"};
 
 bool shared_command(const std::string& command) {
     return command == "change_server" || command == "kiosk_active" || command == "quit_app" ||
@@ -70,7 +70,7 @@ TEST(AdmitPageCall, DecidesEachCommandForEachKindOfPage) {
     auto authority = client_authority();
     struct Page {
         const char* url;
-        std::vector<std::string> local_only;   // grants of the four shared commands, table order
+        std::vector<std::string> local_only;  // grants of the four shared commands, table order
         const char* why;
     };
     const Page pages[] = {
@@ -79,6 +79,10 @@ TEST(AdmitPageCall, DecidesEachCommandForEachKindOfPage) {
         {"http://10.0.0.5:8080/play/x?y=1#z", {"http://*:*"}, "http with a port"},
         {"https://aula.local/", {"https://*", "https://*:*"}, "https without a port"},
         {"https://aula.local:8443/", {"https://*:*"}, "https with a port"},
+        {"http://pelorant.invalid/index.html", {"http://*", "http://*:*"}, "the local host over http"},
+        {"http://pelorant.invalid:8080/", {"http://*:*"}, "the local host over http on a port"},
+        {"https://pelorant.invalid/", {"https://*", "https://*:*"}, "the local host over https"},
+        {"https://pelorant.invalid:8443/", {"https://*:*"}, "the local host over https on a port"},
         {"file:///C:/aula/index.html", {}, "a file page"},
         {"ftp://aula.local/", {}, "an ftp page"},
     };
@@ -170,7 +174,31 @@ TEST(AdmitPageCall, ADeniedLocalGrantRefusesLocalCallsOnly) {
     EXPECT_EQ(call(authority, "quit_app", "http://aula.local/").program_calls, std::vector<std::string>{"quit_app"});
 }
 
-TEST(IsLocalPage, KnowsTheLocalOriginByHostOrByItsOwnScheme) {
+TEST(SplitCommandName, TellsModuleCommandsFromTheProgramsOwn) {
+    struct Case {
+        const char* name;
+        CommandName split;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"quit_app", {false, "", "quit_app"}, "a program command keeps its whole name"},
+        {"Plugin:shell-window|close", {false, "", "Plugin:shell-window|close"}, "the prefix is case-sensitive"},
+        {"plugin:shell-window|close", {true, "shell-window", "close"}, "module and command"},
+        {"plugin:__channel__|fetch_queue", {true, "__channel__", "fetch_queue"}, "the channel fetch"},
+        {"plugin:shell-window|close|x", {true, "shell-window", "close"}, "a second bar ends the command"},
+        {"plugin:shell-window", {true, "shell-window", ""}, "no bar: no command"},
+        {"plugin:|close", {true, "", "close"}, "an empty module name"},
+        {"plugin:", {true, "", ""}, "the prefix alone"},
+    };
+    for (const auto& c : cases) {
+        auto split = split_command_name(c.name);
+        EXPECT_EQ(split.is_module, c.split.is_module) << c.name << ": " << c.why;
+        EXPECT_EQ(split.module, c.split.module) << c.name << ": " << c.why;
+        EXPECT_EQ(split.command, c.split.command) << c.name << ": " << c.why;
+    }
+}
+
+TEST(IsLocalPage, KnowsTheLocalScreenOnlyUnderItsOwnScheme) {
     struct Case {
         const char* url;
         bool local;
@@ -178,9 +206,12 @@ TEST(IsLocalPage, KnowsTheLocalOriginByHostOrByItsOwnScheme) {
     };
     const Case cases[] = {
         {"pelorant://pelorant.invalid/index.html?cambiar=1", true, "the local screen"},
-        {"http://pelorant.invalid/index.html", true, "the local host over http"},
-        {"https://pelorant.invalid:8443/", true, "the local host over https on any port"},
-        {"http://PELORANT.invalid/", true, "hosts are compared lower-cased"},
+        {"PELORANT://pelorant.invalid/", true, "the parser lower-cases the scheme"},
+        {"http://pelorant.invalid/index.html", false, "the local host over http is a network page"},
+        {"http://pelorant.invalid:8080/index.html", false, "the local host over http on a port"},
+        {"https://pelorant.invalid/", false, "the local host over https is a network page"},
+        {"https://pelorant.invalid:8443/", false, "the local host over https on a port"},
+        {"http://PELORANT.invalid/", false, "the local host in capitals over http"},
         {"http://pelorant.invalid.example/", false, "a host that begins with the local host"},
         {"http://x.pelorant.invalid/", false, "a host that ends with the local host"},
         {"pelorant://other/index.html", false, "our scheme with another host"},

@@ -1,7 +1,6 @@
 #include "config/update_key.hpp"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <cctype>
 #include <cstdio>
@@ -10,19 +9,11 @@
 #include <string>
 
 #include "config/update_settings.hpp"
+#include "lib/crypto.hpp"
 
 namespace {
 
-std::string from_base64(std::string_view text) {
-    std::string bytes(text.size(), '\0');
-    std::size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-        return {};
-    }
-    bytes.resize(length);
-    return bytes;
-}
+std::string from_base64(std::string_view text) { return lib::crypto::decode_base64(text).value_or(std::string()); }
 
 std::string read_fixture(const char* name) {
     std::ifstream file(std::string(PELORANT_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);

@@ -40,6 +40,24 @@ TEST_F(FileTest, WritesAndReadsBackTheWholeContent) {
     EXPECT_EQ(entries(), std::vector<std::string>{"f.txt"});
 }
 
+TEST_F(FileTest, ABoundedReadStopsAtTheLimit) {
+    // More than one read's worth, so that the limit also counts across reads.
+    const std::string bytes(40000, 'x');
+    ASSERT_TRUE(lib::fs::write_file_atomic(dir_ / "f.txt", bytes).ok());
+    struct Case {
+        std::size_t limit, size;
+        const char* reason;
+    } const cases[] = {
+        {0, 0, "nothing"},
+        {4097, 4097, "the first bytes"},
+        {20000, 20000, "across two reads"},
+        {40000, 40000, "exactly the file"},
+        {40001, 40000, "the whole file when it is smaller"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lib::fs::read_file(dir_ / "f.txt", c.limit).value().size(), c.size) << c.reason;
+}
+
 TEST_F(FileTest, ReadOfAMissingFileFailsWithTheOsErrorText) {
     auto read = lib::fs::read_file(dir_ / "missing");
     ASSERT_FALSE(read.ok());

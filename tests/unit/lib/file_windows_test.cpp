@@ -35,6 +35,7 @@ TEST_F(WindowsFile, ReplacesTheWholeContentAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(lib::fs::write_file_atomic(file, "http://first.example.org/long"));
     ASSERT_TRUE(lib::fs::write_file_atomic(file, "http://10.0.0.5"));
     EXPECT_EQ(lib::fs::read_file(file).value(), "http://10.0.0.5");
+    EXPECT_EQ(lib::fs::read_file(file, 7).value(), "http://");
     EXPECT_EQ(entries(), 1u);
     EXPECT_TRUE(fs::exists(dir_ / fs::path(u8"servidor-\u00F1.txt")));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -103,6 +104,27 @@ TEST(Glob, LongLabelsNeitherOverflowNorStall) {
     auto tail = lib::glob::compile("**/*a");
     ASSERT_TRUE(tail.ok());
     EXPECT_TRUE(tail->matches(label));
+}
+
+TEST(Glob, WorkStaysWithinItsBoundForEveryTextLength) {
+    // Patterns of many wildcards and sets are where a backtracking matcher would take quadratic time or worse.
+    // Each token and each set range takes at least one character of the pattern, hence the bound.
+    const std::pair<std::string, const char*> cases[] = {
+        {"*a*a*a*a*a*a*a*a*b", "many stars"},
+        {"**/*a/**/*b", "two component runs"},
+        {"*[a-c][!d]*[a]?", "sets between stars"},
+    };
+    for (const auto& [pattern, reason] : cases) {
+        const auto glob = lib::glob::compile(pattern).value();
+        for (const std::size_t length : {0, 1, 1000, 100'000}) {
+            std::size_t work = 0;
+            (void)glob.matches(std::string(length, 'a'), &work);
+            EXPECT_LE(work, length * pattern.size()) << reason << ", text of " << length;
+            if (length > 0) {
+                EXPECT_GT(work, 0u) << reason;
+            }
+        }
+    }
 }
 
 TEST(Glob, InvalidUtf8InTheLabelOnlyMatchesWildcards) {

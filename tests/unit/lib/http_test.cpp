@@ -218,4 +218,12 @@ TEST(HttpGet, RefusesSchemesOtherThanHttp) {
     EXPECT_FALSE(response.ok());
 }
 
+TEST(HasHeader, FindsANameInAnyLetterCase) {
+    const lib::http::Headers headers = {{"accept", "text/plain"}, {"X-Token", "1"}};
+    EXPECT_TRUE(lib::http::has_header(headers, "Accept"));
+    EXPECT_TRUE(lib::http::has_header(headers, "x-token"));
+    EXPECT_FALSE(lib::http::has_header(headers, "Accept-Encoding")) << "a longer name is another header";
+    EXPECT_FALSE(lib::http::has_header({}, "Accept"));
+}
+
 }  // namespace

@@ -106,6 +106,37 @@ TEST(UrlPatternRegex, RefusesWhatItDoesNotSupportWithAReason) {
     }
 }
 
+TEST(UrlPatternRegex, NestedCountsAreBoundedByTheirExpandedSize) {
+    // An empty group emits no instruction, so only a bound on the expanded size stops these; each must end at
+    // once, refused or compiled.
+    const struct {
+        std::string pattern;
+        bool compiles;
+        const char* reason;
+    } cases[] = {
+        {"(?:(?:){99999}){99999}", false, "two counted empty groups multiply"},
+        {"(?:(?:(?:){99999}){99999}){99999}", false, "three counted empty groups multiply"},
+        {"(?:(?:(?:a){99999}){99999}){99999}", false, "three counted non-empty groups multiply"},
+        {"(?:(?:){99999}a){99999}", false, "an empty group beside a character"},
+        {"(?:(?:^){99999}){99999}", false, "an assertion repeated, which emits one instruction each time"},
+        {"(?:(?:){99999,}){99999,}", false, "open counts repeat their minimum"},
+        {"(?:(?:){10}){10}", true, "small counts of an empty group"},
+        {"(?:(?:a){10}){10}", true, "small counts of a character"},
+        {"(?:){1000}a", true, "an empty group counted a thousand times"},
+    };
+    for (const auto& c : cases) {
+        const lib::Result<Regex> regex = Regex::compile(c.pattern);
+        EXPECT_EQ(regex.ok(), c.compiles) << c.pattern << ": " << c.reason;
+        if (!regex.ok()) {
+            EXPECT_NE(regex.error().find("too large"), std::string::npos)
+                << c.pattern << ": " << c.reason << "; got: " << regex.error();
+        }
+    }
+    EXPECT_TRUE(Regex::compile("(?:(?:){10}){10}").value().test(""));
+    EXPECT_TRUE(Regex::compile("^(?:(?:a){10}){10}$").value().test(std::string(100, 'a')));
+    EXPECT_FALSE(Regex::compile("^(?:(?:a){10}){10}$").value().test(std::string(99, 'a')));
+}
+
 TEST(UrlPatternRegex, LongInputsTakeLinearTime) {
     // Each of these makes a backtracking engine take exponential time or deep recursion.
     const std::string input(200'000, 'a');

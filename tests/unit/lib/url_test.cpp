@@ -187,6 +187,75 @@ TEST(UrlParse, RefusesBrokenAddresses) {
     }
 }
 
+// Host names go through UTS #46 ToASCII with the URL parser's settings: non-transitional, CheckBidi and
+// CheckJoiners on, CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off. nullptr marks a failure.
+TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
+    const std::string long_label(70, 'a');
+    const std::string label_63(63, 'a');
+    const std::string long_domain = label_63 + "." + label_63 + "." + label_63 + "." + label_63 + ".";
+    const std::string long_label_url = "http://\u00FC" + long_label + "/";
+    const std::string long_label_href = "http://xn--" + long_label + "-tgh/";
+    const std::string long_domain_url = "http://" + long_domain + "\u00FC/";
+    const std::string long_domain_href = "http://" + long_domain + "xn--tda/";
+    const struct {
+        const char* input;
+        const char* href;
+        const char* why;
+    } cases[] = {
+        {"http://\u00E9!x/", "http://xn--!x-9ia/", "a symbol in a non-ASCII label is valid without the STD3 rules"},
+        {"http://\u00E9$&()+,;=`{}~x/", "http://xn--$&()+,;=`{}~x-9gb/", "more symbols"},
+        {"http://\u00E9\"'*x/", "http://xn--\"'*x-9oa/", "quotes and the asterisk"},
+        {"http://w\u00D7\u00DF/", "http://xn--w-9eay/", "a deviation character stays, beside a symbol"},
+        {"http://\u00E9\uFF1Cx/", nullptr, "a full-width '<' maps to a forbidden code point"},
+        {"http://ab--\u00FC/", "http://xn--ab---3ra/", "hyphens in positions 3 and 4"},
+        {"http://-\u00FC/", "http://xn----eha/", "a leading hyphen"},
+        {"http://\u00FC-/", "http://xn----dha/", "a trailing hyphen"},
+        {"http://-x-.\u00FC/", "http://-x-.xn--tda/", "an ASCII label with hyphens beside a non-ASCII one"},
+        {"http://xn--xn---3ra/", nullptr, "a label decoded from Punycode that begins with xn--"},
+        {long_label_url.c_str(), long_label_href.c_str(), "a label over 63 bytes"},
+        {long_domain_url.c_str(), long_domain_href.c_str(), "a domain over 253 bytes"},
+        {"http://.\u00FC../", "http://.xn--tda../", "empty labels"},
+        {"http://a\u00ADb.\u00FC/", "http://ab.xn--tda/", "a soft hyphen is ignored"},
+        {"http://\u00E9\uFEFFx/", "http://xn--x-9fa/", "a zero-width no-break space is ignored"},
+        {"http://a\uFE0Fb/", "http://ab/", "a variation selector is ignored"},
+        {"http://\u00AD/", nullptr, "a host of ignored code points only is empty"},
+        {"http://\u00C9X/", "http://xn--x-9fa/", "upper case maps to lower case"},
+        {"http://\u00FC\u3002a/", "http://xn--tda.a/", "an ideographic full stop separates labels"},
+        {"http://a\u200Cb/", nullptr, "a zero-width non-joiner between letters that do not join"},
+        {"http://a\u200Db/", nullptr, "a zero-width joiner not after a virama"},
+        {"http://\u0628\u200C\u064A/", "http://xn--ngb2ev20h/", "a zero-width non-joiner between joining letters"},
+        {"http://\u0915\u094D\u200D\u0937/", "http://xn--11b2ezcw70k/", "a zero-width joiner after a virama"},
+        {"http://a.\u0628/", "http://a.xn--ngb/", "a left-to-right label in a bidi domain"},
+        {"http://a\u0628/", nullptr, "a left-to-right label holding an Arabic letter"},
+        {"http://1.\u0628/", nullptr, "a label that starts with a digit in a bidi domain"},
+        {"http://\u0628"
+         "1/",
+         "http://xn--1-0mc/", "a right-to-left label that ends in a European digit"},
+        {"http://\u0628"
+         "1\u0661/",
+         nullptr, "European and Arabic-Indic digits in one right-to-left label"},
+        {"http://\u0308a/", nullptr, "a label that starts with a combining mark"},
+        {"http://xn--a/", nullptr, "Punycode for U+0080, which is disallowed"},
+        {"http://xn--/", nullptr, "empty Punycode"},
+        {"http://xn--abc-/", nullptr, "Punycode that decodes to ASCII only"},
+        {"http://xn--u-ccb/", nullptr, "Punycode that decodes to a label not in NFC"},
+        {"http://xn--\u00FC/", nullptr, "a Punycode label holding a non-ASCII code point"},
+        {"http://xn--tda.xn--/", nullptr, "one bad Punycode label among good ones"},
+        {"http://XN--TDA/", "http://xn--tda/", "valid Punycode in upper case"},
+        {"http://%C3%BC/", "http://xn--tda/", "percent-encoded UTF-8"},
+        {"http://%C3/", nullptr, "percent-encoded bytes that are not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const auto url = lib::url::parse(c.input);
+        if (c.href == nullptr) {
+            EXPECT_FALSE(url) << c.why << ": " << c.input << " gave " << (url ? url->href() : "");
+        } else {
+            ASSERT_TRUE(url) << c.why << ": " << c.input << ": " << url.error();
+            EXPECT_EQ(url->href(), c.href) << c.why;
+        }
+    }
+}
+
 TEST(UrlParse, ResolvesAgainstABase) {
     const auto url = lib::url::parse("../img/a b.png?x=1 2#f g", "pelorant://pelorant.invalid/ui/index.html");
     ASSERT_TRUE(url);

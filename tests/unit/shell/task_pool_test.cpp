@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -43,9 +44,24 @@ TEST(TaskPool, QueuesPastTheCapAndSurvivesAThrowingTask) {
     EXPECT_LE(pool.threads(), 2u);
 }
 
-TEST(ThreadTasks, RunBlockingReturnsTheWorksValue) {
+TEST(ThreadTasks, RunBlockingHandsTheWorksValueToACommandTask) {
     shell::ThreadTasks tasks;
-    EXPECT_EQ(shell::run_blocking(tasks, [] { return 42; }), 42);
+    std::promise<int> answer;
+    auto future = answer.get_future();
+    shell::run_blocking(
+        tasks, [] { return 42; }, [&](lib::Result<int> result) { answer.set_value(result.value_or(0)); });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(future.get(), 42);
+}
+
+TEST(ThreadTasks, StartsATimersTaskNoEarlierThanItsDelay) {
+    shell::ThreadTasks tasks;
+    std::promise<std::chrono::steady_clock::time_point> ran;
+    auto future = ran.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    tasks.spawn_after(std::chrono::milliseconds(200), [&] { ran.set_value(std::chrono::steady_clock::now()); });
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_GE(future.get() - start, std::chrono::milliseconds(200));
 }
 
 }  // namespace

@@ -42,10 +42,11 @@ protected:
     std::optional<std::pair<bool, std::string>> call(const std::string& command, Json args = Json::object(),
                                                      bool raw_payload = false, std::string window = "main") {
         fake::RecordedReply recorded;
-        shell::PageCall page_call{command, std::move(args), raw_payload,     "key", "pelorant://pelorant.invalid/",
-                                  window,  window,          recorded.reply()};
-        taken = pelorant::dispatch_command(app, page_call);
-        app.fake_tasks().wait();
+        pelorant::Caller caller{"pelorant://pelorant.invalid/", window, window};
+        pelorant::AdmittedCall admitted{command,           std::move(args),  raw_payload,
+                                        std::move(caller), recorded.reply(), std::nullopt};
+        taken = pelorant::dispatch_command(app, std::move(admitted));
+        app.fake_tasks().settle();
         EXPECT_LE(recorded.answers(), 1);
         return recorded.get();
     }
@@ -168,7 +169,8 @@ TEST_F(DispatcherTest, HandsFittingArgumentsToTheBody) {
         ASSERT_TRUE(answer) << c.command << " " << c.args;
         EXPECT_EQ(answer->second.rfind("\"invalid args", 0), std::string::npos) << c.command << " " << c.args;
     }
-    EXPECT_EQ(app.fake_tasks().spawned(), std::size(cases));
+    // One task each, and one more where save_server goes on after its probe.
+    EXPECT_EQ(app.fake_tasks().spawned(), std::size(cases) + 1);
 }
 
 }  // namespace

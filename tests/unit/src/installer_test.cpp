@@ -172,13 +172,23 @@ protected:
     }
 
     fake::App app;
+    std::shared_ptr<fake::Window> window = app.add_window();
     const fs::path temp = app.fake_paths().root() / "tmp";
     pelorant::AvailableUpdate update;
     RecordingLauncher launcher;
 };
 
-TEST_F(HandOff, WritesTheMsiPackageCleansUpStartsAndExits) {
+TEST_F(HandOff, WritesTheMsiPackageStartsItThenCleansUpAndExits) {
+    // The installer starts while the shell still holds everything.
+    bool window_at_start = false;
+    int cleanups_at_start = -1;
+    launcher.on_start = [&] {
+        window_at_start = app.window("main") != nullptr;
+        cleanups_at_start = app.cleanups();
+    };
     ASSERT_TRUE(pelorant::hand_off_installer(app, msi_bytes, update, launcher));
+    EXPECT_TRUE(window_at_start);
+    EXPECT_EQ(cleanups_at_start, 0);
     const auto made = folders();
     ASSERT_EQ(made.size(), 1u);
     const std::string name = made[0].filename().string();
@@ -248,8 +258,9 @@ TEST_F(HandOff, FailsAndRemovesItsFolder) {
         EXPECT_FALSE(app.exit_code()) << c.reason;
     }
     EXPECT_FALSE(fs::exists(temp / "evil.exe"));
-    // Only the start that failed came after the clean-up.
-    EXPECT_EQ(app.cleanups(), 1);
+    // Nothing was torn down, not even for the start that failed: the window and its lock stay.
+    EXPECT_EQ(app.cleanups(), 0);
+    EXPECT_NE(app.window("main"), nullptr);
 }
 
 // Sets an environment variable for one test.
@@ -318,6 +329,8 @@ TEST_F(HandOff, GivesTheSystemsTextWhenTheProgramCannotStart) {
     EXPECT_EQ(handed.error(), "No such file or directory (os error 2)");
     EXPECT_TRUE(folders().empty());
     EXPECT_FALSE(app.exit_code());
+    EXPECT_EQ(app.cleanups(), 0);
+    EXPECT_NE(app.window("main"), nullptr);
 }
 
 TEST(PlatformLauncher, FindsMsiexecAloneWithoutSystemRoot) {

@@ -72,6 +72,14 @@ TEST(VerifyKioskPassword, AcceptsExactlyTheStoredPassword) {
     for (const auto& c : cases) EXPECT_EQ(verify_kiosk_password(c.record, c.password), c.matches) << c.reason;
 }
 
+TEST(VerifyKioskPassword, RefusesAPasswordOverTheBoundEvenForItsOwnRecord) {
+    for (const std::size_t size : {pelorant::max_kiosk_password_bytes, pelorant::max_kiosk_password_bytes + 1}) {
+        const std::string password(size, 'x');
+        const std::string record = "5a17$" + hash_kiosk_password("5a17", password);
+        EXPECT_EQ(verify_kiosk_password(record, password), size <= pelorant::max_kiosk_password_bytes) << size;
+    }
+}
+
 // Points ProgramData at a temporary folder for the test and restores it afterwards.
 class KioskFile : public ::testing::Test {
 protected:
@@ -134,6 +142,11 @@ TEST_F(KioskFile, ReadsTheTrimmedRecordWhenItHoldsADollar) {
         {" \n", std::nullopt, "white space only"},
         {"no dollar here", std::nullopt, "text without \"$\""},
         {"a$b\xFF", std::nullopt, "not UTF-8"},
+        {"abc$def" + std::string(4089, ' '), "abc$def", "padded to exactly the bound"},
+        // Too large to be a record: read no further, and the lock stays on with a record no password matches.
+        {"abc$def" + std::string(4090, ' '), "$", "one byte over the bound"},
+        {std::string(4097, ' '), "$", "over the bound, even without \"$\""},
+        {std::string(4097, '\xFF'), "$", "over the bound, even not UTF-8"},
     };
     for (const auto& c : cases) {
         write(c.content);
@@ -208,6 +221,27 @@ TEST_F(KioskFile, OptionsDecideByTheFirstMatchingArgument) {
             EXPECT_TRUE(verify_kiosk_password(*record, *c.verifies)) << c.reason;
         }
     }
+}
+
+TEST_F(KioskFile, AHugeFileKeepsTheLockOnAndMatchesNoPassword) {
+    const std::string record = "5a17$" + hash_kiosk_password("5a17", "secreto");
+    write(record + std::string(1 << 20, '\n'));
+    const auto read = read_kiosk_record();
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(verify_kiosk_password(*read, "secreto"));
+}
+
+TEST_F(KioskFile, APasswordOverTheBoundIsNotSetAndTheOldRecordStays) {
+    write("old$record");
+    testing::internal::CaptureStderr();
+    const auto code = handle_kiosk_options({"pelorant", "--fijar-clave=" + std::string(1025, 'x')});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no se guardó la clave: tiene más de 1024 bytes\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(content(), "old$record");
+
+    const std::string longest(1024, 'x');
+    ASSERT_EQ(handle_kiosk_options({"pelorant", "--fijar-clave=" + longest}), 0);
+    EXPECT_TRUE(verify_kiosk_password(content().value(), longest));
 }
 
 TEST_F(KioskFile, AnEmptyPasswordLeavesTheRecordInPlace) {

@@ -50,6 +50,13 @@ TEST_F(MainWindowTest, NavigationHookJudgesWithTheChosenServer) {
     EXPECT_TRUE(navigation("http://aula.local/"));
 }
 
+TEST_F(MainWindowTest, AnEndedWebProcessBringsTheStartPageBack) {
+    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    auto window = std::static_pointer_cast<fake::Window>(app.window("main"));
+    window->emit(shell::WindowEvent::Kind::WebProcessEnded);
+    EXPECT_EQ(window->loads(), std::vector<std::string>{"index.html"});
+}
+
 TEST(SetupMainWindow, ReturnsTheShellsErrorWhenNoWindowCanBeBuilt) {
     for (bool at_build : {false, true}) {
         fake::App app;

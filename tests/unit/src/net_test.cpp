@@ -20,15 +20,15 @@ protected:
     std::shared_ptr<pelorant::Net> net = std::make_shared<pelorant::Net>();
 };
 
-TEST(IsLocalOrigin, MatchesTheLocalHostOrTheLocalScheme) {
+TEST(IsLocalOrigin, MatchesTheLocalSchemeOnly) {
     struct Case {
         const char* url;
         bool local;
         const char* reason;
     } const cases[] = {
         {"pelorant://pelorant.invalid/index.html", true, "the start page"},
-        {"http://pelorant.invalid:8080/x", true, "local host under another scheme"},
-        {"http://PELORANT.INVALID/", true, "the parser lower-cases http hosts"},
+        {"http://pelorant.invalid/x", false, "the local host over http is a network page"},
+        {"https://pelorant.invalid:8443/x", false, "the local host over https on a port"},
         {"pelorant://otro/x", true, "local scheme with another host"},
         {"PELORANT://pelorant.invalid/", true, "the parser lower-cases schemes"},
         {"http://aula.local/", false, "a server page"},
@@ -47,10 +47,11 @@ TEST_F(NetTest, SetServerOnTheLocalScreenStoresTheAddressAndTheLocalBase) {
     EXPECT_EQ(window->scripts(), Scripts{}) << "set_server never navigates";
 }
 
-TEST_F(NetTest, SetServerTakesTheOriginOfALocalScreenServedOverHttp) {
+TEST_F(NetTest, SetServerTakesNoBaseFromTheLocalHostOverHttp) {
     app.add_window("main", "http://pelorant.invalid:8080/index.html");
     pelorant::set_server(app, "http://aula.local");
-    EXPECT_EQ(net->local_base(), "http://pelorant.invalid:8080/");
+    EXPECT_EQ(net->chosen_server(), "http://aula.local");
+    EXPECT_EQ(net->local_base(), std::nullopt) << "a network page is never the local screen";
 }
 
 TEST_F(NetTest, SetServerStoresTheAddressUnchanged) {

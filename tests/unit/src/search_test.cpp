@@ -1,6 +1,7 @@
 #include "src/search.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <limits>
 
@@ -159,6 +160,42 @@ TEST(PingServer, DecodesGzipBeforeTheChecks) {
         const auto answer = pelorant::ping_server(ping.address());
         ASSERT_TRUE(answer) << encoding;
         EXPECT_EQ(answer->version, "gz");
+    }
+}
+
+// The bytes in the zlib format, which is what HTTP names "deflate".
+std::string zlib_compress(std::string_view bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK) {
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST(PingServer, DecodesOnlyGzipAndTakesAnyOtherEncodingAsTheRawBody) {
+    const std::string json = R"({"app":"pelorant","version":"raw"})";
+    struct Case {
+        const char* encoding;
+        std::string body;
+        bool answers;
+        const char* reason;
+    } const cases[] = {
+        {"GZip", loopback::gzip(json), true, "encoding names are case-insensitive"},
+        {"deflate", zlib_compress(json), false, "deflate stays compressed: no JSON"},
+        {"deflate", json, true, "a JSON body under another name is read as it came"},
+        {"br", json, true, "an encoding the client does not decode"},
+        {"gzip, gzip", loopback::gzip(loopback::gzip(json)), false, "gzip twice is not gzip"},
+        {"gzip", json, false, "a body that is not gzip data"},
+        {"gzip", loopback::gzip(json).substr(0, 20), false, "gzip data cut short"},
+    };
+    for (const auto& c : cases) {
+        PingServer ping;
+        ping.encoding = c.encoding;
+        ping.body = c.body;
+        EXPECT_EQ(pelorant::ping_server(ping.address()).has_value(), c.answers) << c.reason;
     }
 }
 

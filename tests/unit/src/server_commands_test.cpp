@@ -6,6 +6,7 @@
 
 #include "src/commands.hpp"
 #include "src/net.hpp"
+#include "tests/support/command_answer.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/loopback_server.hpp"
 
@@ -40,6 +41,13 @@ protected:
         app_.manage(net_);
         window_ = app_.add_window("main", "pelorant://pelorant.invalid/index.html");
     }
+    std::optional<pelorant::CommandResult> find() {
+        return fake::answer_of(app_, [&](pelorant::CommandAnswer answer) { pelorant::find_server(app_, answer); });
+    }
+    std::optional<pelorant::CommandResult> save(std::string address) {
+        return fake::answer_of(
+            app_, [&](pelorant::CommandAnswer answer) { pelorant::save_server(app_, std::move(address), answer); });
+    }
     std::filesystem::path folder() { return *app_.paths().roaming_dir(); }
     std::filesystem::path file() { return folder() / "servidor.txt"; }
     void write_file(std::string_view bytes) {
@@ -55,7 +63,9 @@ protected:
 TEST_F(ServerCommands, FindServerStoresTheWinnerBeforeReplyingEvenWhenItIsTooNew) {
     Classroom classroom(2);
     app_.set_args({"pelorant", "--server=" + classroom.address() + "/"});
-    auto result = pelorant::find_server(app_);
+    auto answer = find();
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_TRUE(result.ok()) << result.error().dump();
     EXPECT_EQ(result.value(), (Json{{"url", classroom.address()}, {"server_version", "7.0"}, {"too_old", true}}));
     EXPECT_EQ(net_->chosen_server(), classroom.address());
@@ -63,11 +73,51 @@ TEST_F(ServerCommands, FindServerStoresTheWinnerBeforeReplyingEvenWhenItIsTooNew
     EXPECT_EQ(app_.fake_tasks().spawned_blocking(), 1);
 }
 
+// The search blocks a thread of the blocking pool only: the command's task has ended long before it, and
+// the winner is stored before the answer goes out.
+TEST_F(ServerCommands, FindServerHoldsNoTaskThreadWhileItsSearchRuns) {
+    Classroom classroom;
+    app_.set_args({"pelorant", "--server=" + classroom.address()});
+    app_.fake_tasks().hold_blocking();
+    std::optional<std::string> chosen_at_answer;
+    int answers = 0;
+    pelorant::find_server(app_, [&](pelorant::CommandResult result) {
+        ++answers;
+        EXPECT_TRUE(result.ok());
+        chosen_at_answer = net_->chosen_server();
+    });
+    app_.fake_tasks().wait();
+    EXPECT_EQ(answers, 0) << "nothing answers while the search is held";
+    app_.fake_tasks().release_blocking();
+    app_.fake_tasks().wait();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(chosen_at_answer, classroom.address());
+}
+
+TEST_F(ServerCommands, ABlockingTaskThatCannotRunAnswersLikeNoServer) {
+    Classroom classroom;
+    app_.set_args({"pelorant", "--server=" + classroom.address()});
+    app_.fake_tasks().hold_blocking();
+    std::vector<pelorant::CommandResult> answers;
+    pelorant::find_server(app_, [&](pelorant::CommandResult result) { answers.push_back(std::move(result)); });
+    pelorant::save_server(app_, classroom.address(),
+                          [&](pelorant::CommandResult result) { answers.push_back(std::move(result)); });
+    app_.fake_tasks().drop_blocking();
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_FALSE(answers[0].ok());
+    EXPECT_EQ(answers[0].error().size(), 5u) << "the whole tried list: " << answers[0].error().dump();
+    ASSERT_FALSE(answers[1].ok());
+    EXPECT_EQ(answers[1].error(), Json(classroom.address() + " no responde como un servidor de Pelorant."));
+    EXPECT_EQ(net_->chosen_server(), std::nullopt);
+}
+
 TEST_F(ServerCommands, FindServerFailsWithTheTriedListAndLeavesNetAlone) {
     loopback::RefusingPort refusing;
     app_.set_args({"pelorant", "--server=" + refusing.address()});
     write_file(refusing.address());
-    auto result = pelorant::find_server(app_);
+    auto answer = find();
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(
         shell::Reply::serialize(result.error()),
@@ -80,7 +130,9 @@ TEST_F(ServerCommands, FindServerFailsWithTheTriedListAndLeavesNetAlone) {
 TEST_F(ServerCommands, SaveServerWritesExactlyTheNormalizedAddressThenChoosesIt) {
     Classroom classroom;
     const std::string expected = classroom.address();
-    auto result = pelorant::save_server(app_, "  " + expected.substr(7) + "/ ");
+    auto answer = save("  " + expected.substr(7) + "/ ");
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_TRUE(result.ok()) << result.error().dump();
     EXPECT_EQ(read(file()), expected);  // no line end, no byte-order mark; the folder was created
     EXPECT_EQ(result.value(), (Json{{"url", expected}, {"server_version", "7.0"}, {"too_old", false}}));
@@ -90,7 +142,9 @@ TEST_F(ServerCommands, SaveServerWritesExactlyTheNormalizedAddressThenChoosesIt)
 
 TEST_F(ServerCommands, SaveServerStoresATooNewServerAllTheSame) {
     Classroom classroom(2);
-    auto result = pelorant::save_server(app_, classroom.address());
+    auto answer = save(classroom.address());
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_TRUE(result.ok());
     EXPECT_TRUE(result.value()["too_old"].get<bool>());
     EXPECT_EQ(read(file()), classroom.address());
@@ -98,7 +152,9 @@ TEST_F(ServerCommands, SaveServerStoresATooNewServerAllTheSame) {
 }
 
 TEST_F(ServerCommands, SaveServerOfWhiteSpaceProbesTheBareSchemeAndTouchesNothing) {
-    auto result = pelorant::save_server(app_, " \t ");
+    auto answer = save(" \t ");
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), Json("http:// no responde como un servidor de Pelorant."));
     EXPECT_FALSE(std::filesystem::exists(folder()));
@@ -108,7 +164,9 @@ TEST_F(ServerCommands, SaveServerOfWhiteSpaceProbesTheBareSchemeAndTouchesNothin
 TEST_F(ServerCommands, SaveServerOfASilentAddressKeepsTheFormerFile) {
     loopback::RefusingPort refusing;
     write_file("http://former");
-    auto result = pelorant::save_server(app_, refusing.address());
+    auto answer = save(refusing.address());
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), Json(refusing.address() + " no responde como un servidor de Pelorant."));
     EXPECT_EQ(read(file()), "http://former");
@@ -118,7 +176,9 @@ TEST_F(ServerCommands, SaveServerReportsAFolderWhereTheFileBelongs) {
     Classroom classroom;
     net_->set_chosen_server("http://former");
     std::filesystem::create_directories(file());
-    auto result = pelorant::save_server(app_, classroom.address());
+    auto answer = save(classroom.address());
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), Json("Is a directory (os error 21)"));
     EXPECT_TRUE(std::filesystem::is_directory(file()));
@@ -128,7 +188,9 @@ TEST_F(ServerCommands, SaveServerReportsAFolderWhereTheFileBelongs) {
 TEST_F(ServerCommands, SaveServerPassesOnTheShellsTextForAnUnknownFolder) {
     Classroom classroom;
     app_.fake_paths().make_unknown();
-    auto result = pelorant::save_server(app_, classroom.address());
+    auto answer = save(classroom.address());
+    ASSERT_TRUE(answer);
+    const auto& result = *answer;
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), Json("unknown path"));
     EXPECT_EQ(net_->chosen_server(), std::nullopt);

@@ -97,6 +97,16 @@ TEST_F(LookupUpdate, HandlesTheServersAnswers) {
     }
 }
 
+TEST_F(LookupUpdate, ReadsAManifestOfAtMostOneMebibyte) {
+    std::string body = newer.dump();
+    body.resize(pelorant::max_manifest_bytes, ' ');
+    choose_server();
+    serve_manifest(200, body);
+    EXPECT_EQ(outcome(), "0.2.0");
+    serve_manifest(200, body + " ");
+    EXPECT_EQ(outcome(), "failure: The update manifest was refused: it is larger than 1 MiB");
+}
+
 TEST_F(LookupUpdate, RefusesPlainHttpWhenTheSettingsAskForHttps) {
     config->allow_plain_http = false;
     serve_manifest(newer);

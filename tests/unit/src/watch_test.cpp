@@ -77,27 +77,50 @@ TEST_F(ConnectionWatch, DecidesByThePageShown) {
     struct Case {
         const char* reason;
         std::string url;
+        bool error_page;
         bool sent_back;
     } const cases[] = {
-        {"a server page", "http://10.0.0.5/aula?x=1", true},
-        {"a play page", "http://10.0.0.5/play/7", false},
-        {"exactly /play is no play page", "http://10.0.0.5/play", true},
-        {"the prefix is case-sensitive", "http://10.0.0.5/Play/7", true},
-        {"a query is not part of the path", "http://10.0.0.5/x?/play/", true},
-        {"the local screen", "pelorant://pelorant.invalid/index.html?cambiar=1", false},
-        {"the local host under another scheme", "http://pelorant.invalid/index.html", false},
-        {"the web view's error page", "chrome-error://chromewebdata/", true},
-        {"a blank page", "about:blank", true},
-        {"a URL that does not parse", "http://[nope/", false},
+        {"a server page", "http://10.0.0.5/aula?x=1", false, true},
+        {"a play page", "http://10.0.0.5/play/7", false, false},
+        {"exactly /play is no play page", "http://10.0.0.5/play", false, true},
+        {"the prefix is case-sensitive", "http://10.0.0.5/Play/7", false, true},
+        {"a query is not part of the path", "http://10.0.0.5/x?/play/", false, true},
+        {"the local screen", "pelorant://pelorant.invalid/index.html?cambiar=1", false, false},
+        {"the local host over http is a network page", "http://pelorant.invalid/index.html", false, true},
+        {"the web view's error page", "chrome-error://chromewebdata/", false, true},
+        {"a blank page", "about:blank", false, true},
+        {"a URL that does not parse", "http://[nope/", false, false},
+        // The web view's own error page keeps the address that failed.
+        {"the error page for a play page", "http://10.0.0.5/play/7", true, true},
+        {"the error page for a server page", "http://10.0.0.5/aula", true, true},
+        {"the error page for the local screen", "pelorant://pelorant.invalid/index.html", true, true},
+        {"the error page for a URL that does not parse", "http://[nope/", true, true},
     };
     lose_server();
     for (const auto& c : cases) {
         window_->set_url(c.url);
+        window_->set_error_page(c.error_page);
         const auto before = scripts();
         fails_ = pelorant::watch_threshold - 1;
         pelorant::watch_step(app_, fails_);
         EXPECT_EQ(scripts() - before, c.sent_back ? 1u : 0u) << c.reason;
     }
+}
+
+TEST_F(ConnectionWatch, TheErrorPageOfAPlayPageGoesBackFromTheThirdFailureOnAndNotBefore) {
+    lose_server();
+    window_->set_url("http://10.0.0.5/play/7");
+    window_->set_error_page(true);
+    pelorant::watch_step(app_, fails_);
+    pelorant::watch_step(app_, fails_);
+    EXPECT_EQ(scripts(), 0u);
+    pelorant::watch_step(app_, fails_);
+    EXPECT_EQ(window_->scripts(), std::vector<std::string>{lost_script});
+
+    // The play page itself, loaded again, is left alone however long the server is silent.
+    window_->set_error_page(false);
+    pelorant::watch_step(app_, fails_);
+    EXPECT_EQ(scripts(), 1u);
 }
 
 TEST_F(ConnectionWatch, CountsWhileTheWindowIsMissingOrItsUrlUnreadableAndSwitchesLater) {

@@ -1,0 +1,130 @@
+#include "src/web_process_recovery.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "lib/os_error.hpp"
+#include "src/net.hpp"
+#include "src/watch.hpp"
+
+namespace pelorant {
+
+WebProcessRecovery::WebProcessRecovery(shell::App& app, std::string start_page)
+    : app_(app), start_page_(std::move(start_page)) {}
+
+void WebProcessRecovery::on_event(shell::WindowEvent::Kind kind, Clock::time_point now) {
+    using Kind = shell::WindowEvent::Kind;
+    bool now_back = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (kind == Kind::WebProcessUnresponsive) {
+            if (!unresponsive_since_) unresponsive_since_ = now;
+            return;
+        }
+        if (kind == Kind::WebProcessResponsive) {
+            unresponsive_since_.reset();
+            return;
+        }
+        if (kind != Kind::WebProcessEnded) return;
+        unresponsive_since_.reset();
+        while (!deaths_.empty() && now - deaths_.front() >= death_span) deaths_.pop_front();
+        const bool recent = !deaths_.empty();
+        deaths_.push_back(now);
+        // Once slow, a process that dies within the span of the one before keeps it slow.
+        slow_ = (slow_ && recent) || deaths_.size() >= static_cast<std::size_t>(deaths_in_span);
+        if (slow_) {
+            retry_at_ = now + slow_retry;
+        } else {
+            retry_at_.reset();
+            now_back = true;
+        }
+    }
+    if (now_back) bring_back();
+}
+
+std::optional<WebProcessRecovery::Clock::time_point> WebProcessRecovery::due() const {
+    std::lock_guard lock(mutex_);
+    std::optional<Clock::time_point> next = retry_at_;
+    if (unresponsive_since_ && (!next || *unresponsive_since_ + unresponsive_bound < *next)) {
+        next = *unresponsive_since_ + unresponsive_bound;
+    }
+    return next;
+}
+
+void WebProcessRecovery::on_time(Clock::time_point now) {
+    bool retry = false;
+    bool hung = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (retry_at_ && now >= *retry_at_) {
+            retry_at_.reset();
+            retry = true;
+        }
+        if (unresponsive_since_ && now - *unresponsive_since_ >= unresponsive_bound) {
+            unresponsive_since_.reset();
+            hung = true;
+        }
+    }
+    // The ended process comes back through WebProcessEnded, where it counts as a death.
+    if (hung) end_web_process();
+    if (retry) bring_back();
+}
+
+void WebProcessRecovery::bring_back() {
+    auto window = app_.window("main");
+    if (!window) return;
+    (void)window->load(local_screen_address(app_, lost_connection_query).value_or(start_page_));
+}
+
+void WebProcessRecovery::end_web_process() {
+    if (auto window = app_.window("main")) (void)window->end_web_process();
+}
+
+namespace {
+
+// Wakes the timer thread when an event may have changed what is due.
+struct Wake {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool pending = false;
+};
+
+}  // namespace
+
+lib::Status start_web_process_recovery(shell::App& app, shell::Window& window, std::string start_page) {
+    using Clock = WebProcessRecovery::Clock;
+    auto recovery = std::make_shared<WebProcessRecovery>(app, std::move(start_page));
+    auto wake = std::make_shared<Wake>();
+    try {
+        std::thread([recovery, wake] {
+            for (;;) {
+                std::unique_lock lock(wake->mutex);
+                const auto due = recovery->due();
+                const auto woken = [&wake] { return wake->pending; };
+                if (due) {
+                    wake->changed.wait_until(lock, *due, woken);
+                } else {
+                    wake->changed.wait(lock, woken);
+                }
+                wake->pending = false;
+                lock.unlock();
+                recovery->on_time(Clock::now());
+            }
+        }).detach();
+    } catch (const std::system_error& error) {
+        return lib::fail(lib::os::error_text(error.code().value()));
+    }
+    (void)window.on_window_event([recovery, wake](shell::WindowEvent& event) {
+        recovery->on_event(event.kind, Clock::now());
+        {
+            std::lock_guard lock(wake->mutex);
+            wake->pending = true;
+        }
+        wake->changed.notify_one();
+    });
+    return {};
+}
+
+}  // namespace pelorant

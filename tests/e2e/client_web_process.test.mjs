@@ -1,0 +1,149 @@
+// The real client when its web process dies or hangs under a server page: the window comes back through the
+// local screen by itself, the bridge answers the new page, and the kiosk lock holds throughout. WebKit's
+// inspector loses the page with its web process, so the pages report what they see to the demo server.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startSession, waitFor } from './harness.mjs';
+import { startClient, requestLines } from './client.mjs';
+
+let session;
+before(async () => { session = await startSession(); });
+after(async () => session?.stop());
+
+// A start page that reports when it is shown, with what the page scripts gave it, and when the kiosk script's
+// password box opens and closes.
+const reportingPage = `<!doctype html>
+<html lang="es"><head><meta charset="utf-8"><title>Aula</title></head><body><h1>Aula</h1>
+<script>
+(function () {
+  function report(event, extra) {
+    navigator.sendBeacon('/report', JSON.stringify(Object.assign({ event: event, page: location.href }, extra || {})));
+  }
+  // The box is the kiosk script's host element beside the body; the exit bar is the other one.
+  var box = null;
+  new MutationObserver(function () {
+    var found = document.querySelector('html > div:not(#pelorant-bar)');
+    if (found && found !== box) report('box-open');
+    if (!found && box) report('box-closed');
+    box = found;
+  }).observe(document.documentElement, { childList: true });
+  window.__pelorantShell.core.invoke('kiosk_active', {}).then(function (locked) {
+    report('shown', { keys: typeof window.__pelorantKeys, locked: locked });
+  });
+})();
+</script></body></html>`;
+
+// A page that hangs its web process a moment after it has reported.
+const hangingPage = `<!doctype html><title>Cuelga</title><h1>Cuelga</h1>
+<script>
+navigator.sendBeacon('/report', JSON.stringify({ event: 'hanging' }));
+setTimeout(function () { for (;;) {} }, 500);
+</script>`;
+
+async function withPages(pages, body) {
+  const { server } = session;
+  const saved = server.config.pages;
+  server.config.pages = pages;
+  try {
+    await body(server);
+  } finally {
+    server.config.pages = saved;
+  }
+}
+
+// The next report of `event` after those already seen.
+function nextReport(server, event, what, timeout = 60000) {
+  const seen = server.reports().filter((r) => r.event === event).length;
+  return () => server.waitFor(() => server.reports().filter((r) => r.event === event)[seen], timeout, what);
+}
+
+test('a web process killed under the server page: the server page comes back and its page call is answered',
+  async (t) => {
+    const { server } = session;
+    const client = await startClient(session, [`--server=${server.url}`]);
+    t.after(() => client.stop());
+    const first = await server.waitFor(() => server.reports().find((r) => !r.event), 60000, 'the server page');
+    assert.deepEqual(first.results, [{ cmd: 'kiosk_active', ok: true, value: false }]);
+    const before = server.requests().length;
+    const reports = server.reports().length;
+
+    const killed = await client.killWebProcesses();
+    assert.ok(killed.length > 0, 'a web process to kill');
+    const started = Date.now();
+    const again = await server.waitFor(() => server.reports().slice(reports).find((r) => !r.event), 30000,
+                                       'the server page again');
+    t.diagnostic(`the server page was back ${Date.now() - started} ms after the kill`);
+    assert.equal(again.page, `${server.url}/?equipo=compartido`);
+    assert.equal(again.api, 'object');
+    assert.equal(again.updater, true);
+    assert.deepEqual(again.results, [{ cmd: 'kiosk_active', ok: true, value: false }]);
+    // Through the local screen: its search probed the server before it handed over again.
+    const lines = requestLines(server).slice(before);
+    assert.ok(lines.indexOf('GET /api/v1/ping') >= 0 &&
+              lines.indexOf('GET /api/v1/ping') < lines.indexOf('GET /?equipo=compartido'), lines.join('\n'));
+    assert.ok(client.program.running);
+  });
+
+test('with the lock on, a dead web process keeps the window, and the page that comes back asks for the password',
+  async (t) => {
+    await withPages({ '/': reportingPage }, async (server) => {
+      const reports = server.reports().length;
+      const client = await startClient(session, [`--server=${server.url}`]);
+      t.after(() => client.stop());
+      const set = client.again(['--fijar-clave=secreto']);
+      assert.deepEqual(await set.exit(60000), { code: 0, signal: null });
+      const window = await client.window();
+      await server.waitFor(() => server.reports().slice(reports).find((r) => r.event === 'shown'), 60000,
+                           'the server page');
+      const back = nextReport(server, 'shown', 'the server page again');
+      await client.killWebProcesses();
+      // Closing while no web process runs: the close guard holds the window.
+      await session.key('alt+F4');
+      const page = await back();
+      assert.deepEqual({ keys: page.keys, locked: page.locked }, { keys: 'boolean', locked: true });
+      assert.ok(client.program.running);
+      assert.deepEqual(await session.windows('^Pelorant$'), [window]);
+
+      // The keys and the close guard in the new page.
+      await session.activate(window);
+      await session.click(window, 20, 300);
+      const opened = nextReport(server, 'box-open', 'the password box');
+      await session.key('ctrl+shift+q');
+      await opened();
+      const closed = nextReport(server, 'box-closed', 'the box to close');
+      await session.key('Escape');
+      await closed();
+      // The close guard opens the box again.
+      await waitFor(async () => {
+        const seen = server.reports().filter((r) => r.event === 'box-open').length;
+        await session.key('alt+F4');
+        return server.waitFor(() => server.reports().filter((r) => r.event === 'box-open').length > seen, 3000,
+                              'a close request').catch(() => false);
+      }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
+      assert.ok(client.program.running);
+      assert.deepEqual(await session.windows('^Pelorant$'), [window]);
+    });
+  });
+
+test('a web process that stays unresponsive for about 15 s is ended and the server page comes back',
+  async (t) => {
+    await withPages({ '/cuelga': hangingPage }, async (server) => {
+      const client = await startClient(session, [`--server=${server.url}`]);
+      t.after(() => client.stop());
+      await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page');
+      const hanging = nextReport(server, 'hanging', 'the hanging page');
+      await client.evaluate(`location.assign(${JSON.stringify(`${server.url}/cuelga`)})`);
+      await hanging();
+      const reports = server.reports().length;
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      // WebKit judges the web process by its answer to input.
+      await session.key('a');
+      const started = Date.now();
+      await server.waitFor(() => server.reports().slice(reports).find((r) => !r.event), 90000,
+                           'the server page again');
+      const took = Date.now() - started;
+      t.diagnostic(`the server page was back ${took} ms after the key`);
+      assert.ok(took >= 12000, `back after ${took} ms`);
+      assert.ok(client.program.running);
+    });
+  });
