@@ -24,8 +24,7 @@ target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
   pelorant_lib pelorant_test_key gmock gtest_main user32 gdi32 shell32)
 target_compile_definitions(unit_tests PRIVATE
-  PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  PELORANT_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # The second start of the single-instance tests runs as a process of its own, beside unit_tests.exe.
 add_executable(second_start support/win32/second_start_main.cpp)

@@ -2,11 +2,12 @@
 // The stored files come from tools/collect_ui.py, served by request interception at a local origin; server pages
 // are answered by interception too, so nothing leaves the browser.
 import { before, after } from 'node:test';
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { launchBrowser } from './browser.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -23,9 +24,9 @@ export const base = { app_version: () => '0.1.3', check_update: () => null };
 const TYPES = { html: 'text/html', js: 'text/javascript', css: 'text/css', svg: 'image/svg+xml',
   woff2: 'font/woff2', txt: 'text/plain' };
 
-export function collectStoredFiles() {
+export async function collectStoredFiles() {
   const dir = mkdtempSync(join(tmpdir(), 'pelorant-ui-'));
-  execFileSync('python3', [join(ROOT, 'tools/collect_ui.py'), '--root', ROOT, '--out', dir], { stdio: 'pipe' });
+  await promisify(execFile)('python3', [join(ROOT, 'tools/collect_ui.py'), '--root', ROOT, '--out', dir]);
   const keys = readFileSync(join(dir, 'keys.txt'), 'utf8').split('\n').filter(Boolean);
   return { dir, keys, remove: () => rmSync(dir, { recursive: true, force: true }) };
 }
@@ -117,8 +118,11 @@ export function screens() {
   const stored = {};
   let browser;
   before(async () => {
-    Object.assign(stored, collectStoredFiles());
-    browser = await launchBrowser();
+    // The browser starts while the files are collected; what did start is stopped again by after().
+    const [files, launched] = await Promise.allSettled([collectStoredFiles(), launchBrowser()]);
+    if (files.status === 'fulfilled') Object.assign(stored, files.value);
+    if (launched.status === 'fulfilled') browser = launched.value;
+    for (const result of [files, launched]) if (result.status === 'rejected') throw result.reason;
   });
   after(async () => {
     await browser?.close();

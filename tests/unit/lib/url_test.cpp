@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -16,10 +15,8 @@ namespace {
 using lib::url::State;
 using lib::url::Url;
 
-std::string shared_dir() {
-    if (const char* dir = std::getenv("PELORANT_SHARED_DIR"); dir && *dir) return dir;
-    return PELORANT_SHARED_DIR;
-}
+// The web-platform-tests cases, kept in the repository (see the README beside them).
+const std::string wpt_cases_file = PELORANT_SOURCE_DIR "/tests/fixtures/wpt-url/urltestdata.json";
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 
@@ -62,7 +59,7 @@ std::string replace_lone_surrogates(const std::string& text) {
 }
 
 nlohmann::json read_wpt_cases() {
-    std::ifstream file(shared_dir() + "/testdata/wpt-url/urltestdata.json", std::ios::binary);
+    std::ifstream file(wpt_cases_file, std::ios::binary);
     if (!file) return nlohmann::json();
     std::stringstream text;
     text << file.rdbuf();
@@ -98,7 +95,7 @@ std::string check_case(const nlohmann::json& c) {
 
 TEST(UrlWebPlatformData, EveryCaseParsesAsExpected) {
     const nlohmann::json cases = read_wpt_cases();
-    ASSERT_TRUE(cases.is_array()) << "cannot read urltestdata.json below " << shared_dir();
+    ASSERT_TRUE(cases.is_array()) << "cannot read " << wpt_cases_file;
     int total = 0;
     int passed = 0;
     for (std::size_t index = 0; index < cases.size(); ++index) {
