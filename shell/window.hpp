@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/result.hpp"
 
@@ -69,10 +70,13 @@ public:
     virtual lib::Status on_window_event(std::function<void(WindowEvent&)> hook) = 0;
 };
 
+// The label of a window whose options name none: the application's main window, the client's only one.
+inline constexpr std::string_view main_window_label = "main";
+
 // What the shell's window builder makes of a window's settings: the native window's attributes and the
 // web view's.
 struct WindowOptions {
-    std::string label = "main";
+    std::string label = std::string(main_window_label);
     // A path of the local screen ("index.html") or a full address.
     std::string url = "index.html";
     std::string title;

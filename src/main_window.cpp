@@ -93,7 +93,7 @@ void on_page_load(shell::Window& window, const shell::PageLoad& load) {
 }
 
 void on_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&) {
-    auto window = app.window("main");
+    auto window = app.window(shell::main_window_label);
     if (!window) return;
     (void)window->unminimize();
     (void)window->set_focus();

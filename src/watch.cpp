@@ -47,7 +47,7 @@ void watch_step(shell::App& app, int& fails) {
     if (fails < std::numeric_limits<int>::max()) ++fails;
 
     // A failed probe counts even when the window cannot be looked at in this cycle.
-    auto window = app.window("main");
+    auto window = app.window(shell::main_window_label);
     if (!window) return;
     const auto url = window->url();
     if (!url) return;
