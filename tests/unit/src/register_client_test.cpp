@@ -1,9 +1,7 @@
 #include "src/register_client.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "src/invoke_key.hpp"
 #include "src/net.hpp"
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/program_data.hpp"
 
 namespace {
 
@@ -72,9 +71,7 @@ TEST(HandlePageCall, DispatchesOnlyGrantedCallsWithTheRightKey) {
     fake::App app;
     auto client = built_client();
     // An empty ProgramData folder: no kiosk record.
-    const char* saved = std::getenv("ProgramData");
-    const std::string saved_value = saved ? saved : "";
-    ::setenv("ProgramData", app.fake_paths().root().c_str(), 1);
+    fake::ProgramData program_data;
     const std::string local = "pelorant://pelorant.invalid/index.html";
     const std::string server = "http://aula.local/clase";
     using Answer = std::optional<std::pair<bool, std::string>>;
@@ -106,11 +103,6 @@ TEST(HandlePageCall, DispatchesOnlyGrantedCallsWithTheRightKey) {
                              c.window,  recorded.reply()};
         pelorant::handle_page_call(app, client->authority, key, std::move(call));
         EXPECT_EQ(recorded.get(), c.answer) << c.reason;
-    }
-    if (saved) {
-        ::setenv("ProgramData", saved_value.c_str(), 1);
-    } else {
-        ::unsetenv("ProgramData");
     }
 }
 
