@@ -1,6 +1,5 @@
 #include "src/watch.hpp"
 
-#include <atomic>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -15,23 +14,21 @@ namespace {
 
 constexpr std::string_view play_prefix = "/play/";
 
-std::atomic<std::chrono::milliseconds::rep> pause_ms{watch_pause.count()};
-
 }  // namespace
 
-lib::Status start_connection_watch(shell::App& app) {
+lib::Status start_connection_watch(shell::App& app, std::chrono::milliseconds pause) {
     try {
-        std::thread(connection_watch, std::ref(app)).detach();
+        std::thread(connection_watch, std::ref(app), pause).detach();
     } catch (const std::system_error& error) {
         return lib::fail(lib::os::error_text(error.code().value()));
     }
     return {};
 }
 
-void connection_watch(shell::App& app) {
+void connection_watch(shell::App& app, std::chrono::milliseconds pause) {
     int fails = 0;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms.load()));
+        std::this_thread::sleep_for(pause);
         watch_step(app, fails);
     }
 }
@@ -62,7 +59,5 @@ void watch_step(shell::App& app, int& fails) {
     if (fails < watch_threshold) return;
     show_local_screen(app, lost_connection_query, true);
 }
-
-void set_watch_pause(std::chrono::milliseconds pause) { pause_ms.store(pause.count()); }
 
 }  // namespace pelorant

@@ -10,6 +10,7 @@
 #include "src/net.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/program_data.hpp"
+#include "tests/support/window_watchers.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::shared_ptr<pelorant::ClientSetup> built_client() {
 
 TEST(RegisterClient, RegistersTheUpdaterNetAndTheMainWindow) {
     auto client = built_client();
-    shell::RunConfig config = pelorant::register_client(client, key);
+    shell::RunConfig config = pelorant::register_client(client, key, fake::WindowWatchers().starters());
     ASSERT_EQ(config.plugins.size(), 1u);
     EXPECT_EQ(config.plugins[0].name, "updater");
     EXPECT_EQ(config.invoke_key, key);
@@ -55,13 +56,13 @@ TEST(RegisterClient, FailsTheSetUpWithoutWindowSettings) {
     auto client = built_client();
     client->settings.window_list.clear();
     fake::App app;
-    EXPECT_FALSE(pelorant::register_client(client, key).setup(app));
+    EXPECT_FALSE(pelorant::register_client(client, key, fake::WindowWatchers().starters()).setup(app));
     EXPECT_FALSE(app.built());
 }
 
 TEST(ApplyClientSetup, HandsTheShellTheIdentifierFilesAndPageScripts) {
     auto client = built_client();
-    shell::RunConfig config = pelorant::register_client(client, key);
+    shell::RunConfig config = pelorant::register_client(client, key, fake::WindowWatchers().starters());
     pelorant::apply_client_setup(config, *client);
     EXPECT_EQ(config.identifier, "es.pelorant.desktop");
     EXPECT_EQ(config.page_scripts, (std::vector<std::string>{"api", "updater"}));
