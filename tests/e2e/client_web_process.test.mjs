@@ -10,8 +10,8 @@ let session;
 before(async () => { session = await startSession(); });
 after(async () => session?.stop());
 
-// A start page that reports when it is shown, with what the page scripts gave it, and when the kiosk script
-// asks for the password (its box opens, or the close guard calls `__pelorantAsk`).
+// A start page that reports when it is shown, with what the page scripts gave it, and when the kiosk script's
+// password box opens and closes.
 const reportingPage = `<!doctype html>
 <html lang="es"><head><meta charset="utf-8"><title>Aula</title></head><body><h1>Aula</h1>
 <script>
@@ -19,13 +19,13 @@ const reportingPage = `<!doctype html>
   function report(event, extra) {
     navigator.sendBeacon('/report', JSON.stringify(Object.assign({ event: event, page: location.href }, extra || {})));
   }
-  var ask = window.__pelorantAsk;
-  window.__pelorantAsk = function (command) {
-    report('ask', { command: command });
-    return ask(command);
-  };
+  // The box is the kiosk script's host element beside the body; the exit bar is the other one.
+  var box = null;
   new MutationObserver(function () {
-    if (document.querySelector('html > form')) report('box-open');
+    var found = document.querySelector('html > div:not(#pelorant-bar)');
+    if (found && found !== box) report('box-open');
+    if (!found && box) report('box-closed');
+    box = found;
   }).observe(document.documentElement, { childList: true });
   window.__pelorantShell.core.invoke('kiosk_active', {}).then(function (locked) {
     report('shown', { keys: typeof window.__pelorantKeys, locked: locked });
@@ -110,13 +110,16 @@ test('with the lock on, a dead web process keeps the window, and the page that c
       const opened = nextReport(server, 'box-open', 'the password box');
       await session.key('ctrl+shift+q');
       await opened();
-      const asked = nextReport(server, 'ask', 'the close guard');
+      const closed = nextReport(server, 'box-closed', 'the box to close');
+      await session.key('Escape');
+      await closed();
+      // The close guard opens the box again.
       await waitFor(async () => {
+        const seen = server.reports().filter((r) => r.event === 'box-open').length;
         await session.key('alt+F4');
-        return server.waitFor(() => server.reports().some((r) => r.event === 'ask'), 3000, 'a close request')
-          .catch(() => false);
+        return server.waitFor(() => server.reports().filter((r) => r.event === 'box-open').length > seen, 3000,
+                              'a close request').catch(() => false);
       }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
-      assert.equal((await asked()).command, 'quit_app');
       assert.ok(client.program.running);
       assert.deepEqual(await session.windows('^Pelorant$'), [window]);
     });
