@@ -105,6 +105,7 @@ struct WindowOptions {
     std::optional<bool> devtools;
     std::optional<std::string> user_agent;
     std::optional<std::string> proxy_address;
+    // The web view's data folder as a full path; absent: the per-user local folder.
     std::optional<std::filesystem::path> data_folder;
 };
 
