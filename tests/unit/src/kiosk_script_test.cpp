@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "shell/local_origin.hpp"
@@ -12,11 +11,14 @@ namespace {
 // The script tells the local screen from a server page by its host, which it cannot take from the C++ code.
 TEST(KioskScript, KnowsTheLocalScreenByTheShellsLocalHost) {
     const std::string script(pelorant::kiosk_script());
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(script, found, std::regex("var localScreenHost = '([^']*)';")));
-    EXPECT_EQ(found[1].str(), shell::local_origin_host);
-    EXPECT_EQ(script.find(std::string(shell::local_origin_host)), static_cast<std::size_t>(found.position(1)))
-        << "the host is spelt once, in the constant";
+    const std::string declaration = "var localScreenHost = '";
+    const std::size_t declared = script.find(declaration);
+    ASSERT_NE(declared, std::string::npos);
+    const std::size_t host_at = declared + declaration.size();
+    const std::size_t host_end = script.find('\'', host_at);
+    ASSERT_NE(host_end, std::string::npos);
+    EXPECT_EQ(script.substr(host_at, host_end - host_at), shell::local_origin_host);
+    EXPECT_EQ(script.find(std::string(shell::local_origin_host)), host_at) << "the host is spelt once, in the constant";
 }
 
 }  // namespace
