@@ -7,10 +7,8 @@
 # optionally, script_hash.txt) the files come from the script's output; without it, every file of DIR.
 find_package(Python3 COMPONENTS Interpreter)
 
-if(NOT TARGET embed_files)
-  add_executable(embed_files ${PROJECT_SOURCE_DIR}/tools/embed_files.cpp)
-  target_link_libraries(embed_files PRIVATE PkgConfig::BROTLI)
-endif()
+add_executable(embed_files ${PROJECT_SOURCE_DIR}/tools/embed_files.cpp)
+target_link_libraries(embed_files PRIVATE PkgConfig::BROTLI)
 
 function(pelorant_embed_files target)
   cmake_parse_arguments(EMBED "" "FUNCTION;DIR;COLLECT" "" ${ARGN})

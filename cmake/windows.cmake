@@ -67,7 +67,7 @@ set(pelorant_windows_left_out_tests
   tests/support/loopback_server.cpp             # cpp-httplib, whose Debian build is Linux's
   tests/support/minisign_tool.cpp               # the minisign program
   tests/support/program_data.cpp                # src/kiosk
-  tests/support/quiet_watch.cpp                 # src/watch
+  tests/support/scoped_env.cpp                  # setenv and unsetenv
   tests/support/update_server.cpp               # tests/support/loopback_server
   tests/support/zip_maker.cpp                   # libzip
 )

@@ -4,13 +4,10 @@
 #include <mutex>
 
 #include "lib/crypto.hpp"
+#include "shell/local_origin.hpp"
 
 namespace pelorant {
 namespace {
-
-constexpr std::string_view local_host_name = "pelorant.invalid";
-// The shell serves the local screen under a scheme of its own; its base URL has this scheme and host.
-constexpr std::string_view local_scheme_name = "pelorant";
 
 bool same_key(std::string_view a, std::string_view b) { return lib::crypto::equal_constant_time(a, b); }
 
@@ -26,7 +23,8 @@ bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view lab
 // The local screen is served only under the shell's own scheme: an http or https page on the local host name is
 // whatever the network answers for that name.
 bool is_local_page(const lib::url::Url& page) {
-    return page.scheme == local_scheme_name && page.host && *page.host == local_host_name && !page.port;
+    return page.scheme == shell::local_origin_scheme && page.host && *page.host == shell::local_origin_host &&
+           !page.port;
 }
 
 bool grant_admits(const CommandGrant& grant, const CallOrigin& origin, std::string_view window_label,

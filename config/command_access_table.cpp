@@ -1,6 +1,7 @@
 #include "config/command_access_table.hpp"
 
 #include "config/permission_definitions.hpp"
+#include "shell/window.hpp"
 
 namespace pelorant {
 
@@ -84,13 +85,13 @@ lib::Status append_grants(GrantTable& table, const std::string& command, const C
 
 lib::Result<CommandAccessTable> build_command_access_table() {
     const std::vector<Capability> capabilities = {
-        {{"main"},
+        {{shell::main_window_label},
          true,
          {},
          {"allow-app-version", "allow-change-server", "allow-check-update", "allow-find-server",
           "allow-install-update", "allow-is-shared", "allow-kiosk-active", "allow-quit-app", "allow-save-server",
           "allow-toggle-fullscreen"}},
-        {{"main"},
+        {{shell::main_window_label},
          true,
          {"http://*", "http://*:*", "https://*", "https://*:*"},
          {"allow-change-server", "allow-kiosk-active", "allow-quit-app", "allow-toggle-fullscreen"}},

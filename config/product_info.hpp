@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "config/version.hpp"
 #include "lib/result.hpp"
 #include "lib/semver.hpp"
 
 namespace pelorant {
 
-inline constexpr std::string_view product_version_text = "0.1.3";
+// The version text of project() in CMakeLists.txt, also the answer of `app_version`.
+inline constexpr std::string_view product_version_text = PELORANT_VERSION;
 
 struct ProductInfo {
     std::string product_name;

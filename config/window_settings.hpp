@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/result.hpp"
+#include "shell/window.hpp"
 
 namespace pelorant {
 
@@ -53,7 +54,7 @@ enum class ScrollBarMode { Default, FluentOverlay };
 // One window and its web view. Lengths and positions are logical pixels. The defaults are what an omitted
 // setting means; the fields stand in the order in which the settings reader takes their keys.
 struct WindowSettings {
-    std::string label = "main";
+    std::string label = std::string(shell::main_window_label);
     bool create = true;
     // A page of the local screen by path, or a full address.
     std::string url = "index.html";

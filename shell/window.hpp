@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/result.hpp"
 
@@ -69,10 +70,13 @@ public:
     virtual lib::Status on_window_event(std::function<void(WindowEvent&)> hook) = 0;
 };
 
+// The label of a window whose options name none: the application's main window, the client's only one.
+inline constexpr std::string_view main_window_label = "main";
+
 // What the shell's window builder makes of a window's settings: the native window's attributes and the
 // web view's.
 struct WindowOptions {
-    std::string label = "main";
+    std::string label = std::string(main_window_label);
     // A path of the local screen ("index.html") or a full address.
     std::string url = "index.html";
     std::string title;
@@ -101,6 +105,7 @@ struct WindowOptions {
     std::optional<bool> devtools;
     std::optional<std::string> user_agent;
     std::optional<std::string> proxy_address;
+    // The web view's data folder as a full path; absent: the per-user local folder.
     std::optional<std::filesystem::path> data_folder;
 };
 

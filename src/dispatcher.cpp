@@ -7,15 +7,13 @@
 #include <string_view>
 #include <utility>
 
+#include "config/product_info.hpp"
 #include "src/commands.hpp"
 #include "src/kiosk.hpp"
 
 namespace pelorant {
 
 namespace {
-
-// The client's version as `app_version` answers it; kept apart from the product information on purpose.
-constexpr std::string_view app_version = "0.1.3";
 
 using shell::Json;
 
@@ -153,7 +151,7 @@ TaskBody task_body(std::string_view command) {
 
 bool dispatch_command(shell::App& app, AdmittedCall call) {
     if (call.command == "app_version") {
-        call.reply.ok(app_version);
+        call.reply.ok(product_version_text);
         return true;
     }
     if (call.command == "is_shared") {

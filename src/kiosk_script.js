@@ -13,6 +13,9 @@
   if (window.__pelorantKeys) return;
   window.__pelorantKeys = true;
 
+  // The local screen's host, shell::local_origin_host in the C++ code; a unit test keeps the two the same.
+  var localScreenHost = 'pelorant.invalid';
+
   // uncurry(f)(self, a, b) is f called on self with a and b, without looking anything up at call time.
   var uncurry = Function.prototype.bind.bind(Function.prototype.call);
   var define = Object.defineProperty;
@@ -247,7 +250,7 @@
 
   function makeBar() {
     // The local screen has its own quit button, and a frame is not the page the pupil sees.
-    if (window.top !== window || location.hostname === 'pelorant.invalid' ||
+    if (window.top !== window || location.hostname === localScreenHost ||
         findById(document, 'pelorant-bar')) return;
     var host = make('div', {
       position: 'fixed', top: '0', left: '0', width: '100%', height: '0',

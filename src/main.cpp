@@ -9,6 +9,7 @@
 #include "shell/stored_file_source.hpp"
 #include "src/invoke_key.hpp"
 #include "src/kiosk.hpp"
+#include "src/main_window.hpp"
 #include "src/register_client.hpp"
 #include "src/setup_thread.hpp"
 
@@ -25,7 +26,7 @@ int main() {
     }
     // The registrations come first; they read the configuration only once the shell runs.
     auto client = std::make_shared<pelorant::ClientSetup>();
-    shell::RunConfig config = pelorant::register_client(client, *key);
+    shell::RunConfig config = pelorant::register_client(client, *key, pelorant::client_window_watchers());
 
     auto setup = pelorant::run_setup_thread(
         std::make_unique<shell::StoredFileSource>(shell::embedded_ui_files()),

@@ -65,7 +65,11 @@ shell::WindowOptions window_options(const WindowSettings& settings, const shell:
     return options;
 }
 
-lib::Status setup_main_window(shell::App& app, const WindowSettings& settings) {
+WindowWatchers client_window_watchers() {
+    return {[](shell::App& app) { return start_connection_watch(app, watch_pause); }, start_web_process_recovery};
+}
+
+lib::Status setup_main_window(shell::App& app, const WindowSettings& settings, const WindowWatchers& watchers) {
     auto builder = app.window_builder(window_options(settings, app.paths()));
     if (!builder) return lib::fail(std::move(builder).error());
     (*builder)->add_init_script(std::string(kiosk_script()));
@@ -81,10 +85,10 @@ lib::Status setup_main_window(shell::App& app, const WindowSettings& settings) {
     });
 
     // A web process that ends or hangs brings the window back to the local screen by itself.
-    if (auto recovery = start_web_process_recovery(app, **window, settings.url); !recovery) {
+    if (auto recovery = watchers.web_process_recovery(app, **window, settings.url); !recovery) {
         spawn_failed(recovery.error());
     }
-    if (auto watch = start_connection_watch(app); !watch) spawn_failed(watch.error());
+    if (auto watch = watchers.connection_watch(app); !watch) spawn_failed(watch.error());
     return {};
 }
 
@@ -93,7 +97,7 @@ void on_page_load(shell::Window& window, const shell::PageLoad& load) {
 }
 
 void on_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&) {
-    auto window = app.window("main");
+    auto window = app.window(shell::main_window_label);
     if (!window) return;
     (void)window->unminimize();
     (void)window->set_focus();

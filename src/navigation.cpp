@@ -3,6 +3,7 @@
 #include <array>
 
 #include "lib/url.hpp"
+#include "shell/local_origin.hpp"
 #include "src/net.hpp"
 
 namespace pelorant {
@@ -11,7 +12,7 @@ namespace {
 
 // Pages the web view makes itself, and the local screen's own scheme.
 constexpr std::array<std::string_view, 5> always_allowed_schemes = {"data", "blob", "about", "chrome-error",
-                                                                    local_scheme};
+                                                                    shell::local_origin_scheme};
 
 bool is_always_allowed_scheme(std::string_view scheme) {
     for (auto allowed : always_allowed_schemes) {

@@ -2,6 +2,7 @@
 
 #include "lib/js_string.hpp"
 #include "lib/url.hpp"
+#include "shell/local_origin.hpp"
 
 namespace pelorant {
 
@@ -29,7 +30,7 @@ namespace {
 
 // The shell serves the local screen only under its own scheme; the local host name under http or https is a
 // network page.
-bool on_local_origin(const lib::url::Url& url) { return url.scheme == local_scheme; }
+bool on_local_origin(const lib::url::Url& url) { return url.scheme == shell::local_origin_scheme; }
 
 // The root of the URL's origin. Our own scheme has an opaque origin ("null"), so its root is named by
 // scheme, host and port instead.
@@ -54,7 +55,7 @@ void set_server(shell::App& app, std::string address) {
     if (!net) return;
     net->set_chosen_server(std::move(address));
 
-    auto window = app.window("main");
+    auto window = app.window(shell::main_window_label);
     if (!window) return;
     auto page = window->url();
     if (!page) return;
@@ -72,7 +73,7 @@ std::optional<std::string> local_screen_address(shell::App& app, std::string_vie
 
 void show_local_screen(shell::App& app, std::string_view query, bool replace) {
     auto url = local_screen_address(app, query);
-    auto window = app.window("main");
+    auto window = app.window(shell::main_window_label);
     if (!url || !window) return;
 
     std::string script =

@@ -25,9 +25,6 @@ private:
     std::optional<std::string> local_base_;
 };
 
-// The shell's own scheme, under which the local screen is served.
-inline constexpr std::string_view local_scheme = "pelorant";
-
 // True when the URL's scheme is the local scheme, the only one the local screen is served under.
 bool is_local_origin(std::string_view url);
 

@@ -24,7 +24,8 @@ shell::Plugin updater_plugin(std::shared_ptr<const ClientSetup> client) {
 
 }  // namespace
 
-shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std::string invoke_key) {
+shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std::string invoke_key,
+                                 WindowWatchers watchers) {
     shell::RunConfig config;
     config.invoke_key = invoke_key;
     config.plugins.push_back(updater_plugin(client));
@@ -32,10 +33,10 @@ shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std:
         on_second_instance(app, args, cwd);
     };
     config.manage_state = [](shell::App& app) { app.manage(std::make_shared<Net>()); };
-    config.setup = [client](shell::App& app) -> lib::Status {
+    config.setup = [client, watchers = std::move(watchers)](shell::App& app) -> lib::Status {
         const auto& windows = client->settings.window_list;
         if (windows.empty()) return lib::fail("the configuration has no window");
-        return setup_main_window(app, windows.front());
+        return setup_main_window(app, windows.front(), watchers);
     };
     config.on_page_call = [client, key = std::move(invoke_key)](shell::App& app, shell::PageCall call) {
         handle_page_call(app, client->authority, key, std::move(call));

@@ -1,6 +1,5 @@
 #include "src/watch.hpp"
 
-#include <atomic>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -16,26 +15,24 @@ namespace {
 
 constexpr std::string_view play_prefix = "/play/";
 
-std::atomic<std::chrono::milliseconds::rep> pause_ms{watch_pause.count()};
-
 }  // namespace
 
-lib::Status start_connection_watch(shell::App& app) {
+lib::Status start_connection_watch(shell::App& app, std::chrono::milliseconds pause) {
     try {
-        std::thread(connection_watch, std::ref(app)).detach();
+        std::thread(connection_watch, std::ref(app), pause).detach();
     } catch (const std::system_error& error) {
         return lib::fail(lib::os::error_text(error.code().value()));
     }
     return {};
 }
 
-void connection_watch(shell::App& app) {
+void connection_watch(shell::App& app, std::chrono::milliseconds pause) {
     // The watch starts while the window loads the local screen: it opens the HTTP library then, off the path of
     // the window, before the local screen's first search needs it.
     lib::http::open_library();
     int fails = 0;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms.load()));
+        std::this_thread::sleep_for(pause);
         watch_step(app, fails);
     }
 }
@@ -51,7 +48,7 @@ void watch_step(shell::App& app, int& fails) {
     if (fails < std::numeric_limits<int>::max()) ++fails;
 
     // A failed probe counts even when the window cannot be looked at in this cycle.
-    auto window = app.window("main");
+    auto window = app.window(shell::main_window_label);
     if (!window) return;
     const auto url = window->url();
     if (!url) return;
@@ -66,7 +63,5 @@ void watch_step(shell::App& app, int& fails) {
     if (fails < watch_threshold) return;
     show_local_screen(app, lost_connection_query, true);
 }
-
-void set_watch_pause(std::chrono::milliseconds pause) { pause_ms.store(pause.count()); }
 
 }  // namespace pelorant

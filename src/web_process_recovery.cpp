@@ -73,13 +73,13 @@ void WebProcessRecovery::on_time(Clock::time_point now) {
 }
 
 void WebProcessRecovery::bring_back() {
-    auto window = app_.window("main");
+    auto window = app_.window(shell::main_window_label);
     if (!window) return;
     (void)window->load(local_screen_address(app_, lost_connection_query).value_or(start_page_));
 }
 
 void WebProcessRecovery::end_web_process() {
-    if (auto window = app_.window("main")) (void)window->end_web_process();
+    if (auto window = app_.window(shell::main_window_label)) (void)window->end_web_process();
 }
 
 namespace {

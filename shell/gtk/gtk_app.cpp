@@ -51,6 +51,7 @@ lib::Result<std::unique_ptr<WindowBuilder>> GtkApp::window_builder(WindowOptions
 }
 
 lib::Result<std::shared_ptr<Window>> GtkApp::build(WindowParts parts) {
+    assert_on_loop();
     const std::string label = parts.options.label;
     {
         std::lock_guard lock(mutex_);
@@ -74,21 +75,19 @@ lib::Result<std::shared_ptr<Window>> GtkApp::build(WindowParts parts) {
 WebKitWebContext* GtkApp::web_context(const WindowOptions& options) {
     if (context_) return context_;
     // The first window decides where the web view's data lives; this client has one window.
-    WebKitWebsiteDataManager* manager = nullptr;
+    g_autoptr(WebKitWebsiteDataManager) manager = nullptr;
     if (options.incognito) {
         manager = webkit_website_data_manager_new_ephemeral();
-    } else if (auto local = paths_.local_dir()) {
-        const std::filesystem::path base = options.data_folder ? *local / *options.data_folder : *local;
+    } else if (auto base = data_folder(options)) {
         std::error_code ignored;
-        std::filesystem::create_directories(base, ignored);
-        const std::string data = base.string();
-        const std::string cache = (base / "cache").string();
+        std::filesystem::create_directories(*base, ignored);
+        const std::string data = base->string();
+        const std::string cache = (*base / "cache").string();
         manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                                   cache.c_str(), nullptr);
     }
     // Without a per-user local folder the web view keeps WebKit's own default data folder.
     context_ = manager ? webkit_web_context_new_with_website_data_manager(manager) : webkit_web_context_new();
-    if (manager) g_object_unref(manager);
     const std::string scheme(local_origin_scheme);
     webkit_web_context_register_uri_scheme(context_, scheme.c_str(), serve_local, this, nullptr);
     // Secure, so that the local screen is a secure context; neither CORS-enabled nor local.
@@ -97,31 +96,36 @@ WebKitWebContext* GtkApp::web_context(const WindowOptions& options) {
     return context_;
 }
 
+std::optional<std::filesystem::path> GtkApp::data_folder(const WindowOptions& options) const {
+    if (options.data_folder) return *options.data_folder;
+    auto local = paths_.local_dir();
+    if (!local) return std::nullopt;
+    return *local;
+}
+
 void GtkApp::serve_local_request(WebKitURISchemeRequest* request) {
+    assert_on_loop();
     std::string host;
     std::string path;
-    if (GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr)) {
+    g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri) {
         if (const char* h = g_uri_get_host(uri)) host = h;
-        if (char* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/")) {
-            path = decoded;
-            g_free(decoded);
-        }
-        g_uri_unref(uri);
+        g_autofree char* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/");
+        if (decoded) path = decoded;
     }
     LocalResponse answer;
     if (config_.stored_files) answer = serve_local_origin(*config_.stored_files, host, path);
-    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    g_autoptr(GBytes) bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), answer.reason.c_str());
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 void GtkApp::window_closed(const std::string& label) {
+    assert_on_loop();
     bool last = false;
     {
         std::lock_guard lock(mutex_);
@@ -184,6 +188,7 @@ void GtkApp::set_guard(std::unique_ptr<SingleInstanceGuard> guard) {
 }
 
 int GtkApp::run_loop() {
+    assert_on_loop();
     bool quit_already;
     {
         std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -11,6 +12,9 @@ namespace shell::gtk {
 // The thread that runs GTK's loop: every GTK and WebKit call happens there.
 void mark_loop_thread();
 bool on_loop_thread();
+// Ends the process with the caller's place when called off the loop: a GTK or WebKit call from another thread
+// would corrupt their state without a sign. Active in every build, as the check is one atomic load.
+void assert_on_loop(std::source_location where = std::source_location::current());
 
 // Queues work on the loop; safe from any thread, never runs the work before returning.
 void post(std::function<void()> work);

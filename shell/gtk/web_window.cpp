@@ -1,6 +1,8 @@
+#include "shell/gtk/web_window.hpp"
 
 #include <cmath>
 
+#include "lib/crypto.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
 #include "shell/gtk/x11_time.hpp"
@@ -12,22 +14,15 @@ namespace shell::gtk {
 namespace {
 
 std::string property_text(JSCValue* object, const char* name) {
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    std::string text;
-    if (value && jsc_value_is_string(value)) {
-        char* chars = jsc_value_to_string(value);
-        text = chars ? chars : "";
-        g_free(chars);
-    }
-    if (value) g_object_unref(value);
-    return text;
+    g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+    if (!value || !jsc_value_is_string(value)) return {};
+    g_autofree char* chars = jsc_value_to_string(value);
+    return chars ? chars : "";
 }
 
 bool property_true(JSCValue* object, const char* name) {
-    JSCValue* value = jsc_value_object_get_property(object, name);
-    const bool on = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
-    if (value) g_object_unref(value);
-    return on;
+    g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+    return value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
 }
 
 // The API sends the arguments as JSON text; anything else counts as null.
@@ -36,7 +31,8 @@ Json property_json(JSCValue* object, const char* name) {
     return json.is_discarded() ? Json() : json;
 }
 
-// Holds the page's pending promise until the reply arrives; released on the loop.
+// Holds the page's pending promise until the reply arrives; the references go on the loop, wherever the last
+// holder lets go.
 class PendingReply {
 public:
     PendingReply(JSCContext* context, WebKitScriptMessageReply* reply)
@@ -52,14 +48,13 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    // On the loop. The page's API parses the text and resolves with `value` when `ok`, else rejects with it.
+    // The page's API parses the text and resolves with `value` when `ok`, else rejects with it.
     void answer(bool ok, const std::string& json) {
+        assert_on_loop();
         const std::string wrapped = std::string("{\"ok\":") + (ok ? "true" : "false") + ",\"value\":" + json + "}";
-        GBytes* bytes = g_bytes_new(wrapped.data(), wrapped.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-        g_bytes_unref(bytes);
+        g_autoptr(GBytes) bytes = g_bytes_new(wrapped.data(), wrapped.size());
+        g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context_, bytes);
         webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
     }
 
 private:
@@ -74,21 +69,46 @@ std::string start_address(const std::string& url) {
     return std::string(local_origin_scheme) + "://" + std::string(local_origin_host) + "/" + path;
 }
 
+// A new reference, or null when the image's size and pixels do not match.
 GdkPixbuf* icon_pixbuf(const RgbaImage& image) {
     const std::size_t expected = static_cast<std::size_t>(image.width) * image.height * 4;
     if (image.width == 0 || image.height == 0 || image.pixels.size() != expected) return nullptr;
-    GBytes* bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
-                                                  static_cast<int>(image.height), static_cast<int>(image.width) * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
+    g_autoptr(GBytes) bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
+    return gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                     static_cast<int>(image.height), static_cast<int>(image.width) * 4);
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserContentInjectedFrames frames) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+}
+
+void set_size_limits(GtkWindow* window, const WindowOptions& o) {
+    if (!o.min_width && !o.min_height && !o.max_width && !o.max_height) return;
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (o.min_width || o.min_height) {
+        geometry.min_width = static_cast<int>(o.min_width.value_or(0));
+        geometry.min_height = static_cast<int>(o.min_height.value_or(0));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (o.max_width || o.max_height) {
+        geometry.max_width = static_cast<int>(o.max_width.value_or(G_MAXSHORT));
+        geometry.max_height = static_cast<int>(o.max_height.value_or(G_MAXSHORT));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+}
+
+// A new reference.
+WebKitSettings* new_web_settings(const WindowOptions& o) {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, o.devtools.value_or(false));
+    webkit_settings_set_enable_javascript(settings, !o.scripts_off);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    if (o.user_agent) webkit_settings_set_user_agent(settings, o.user_agent->c_str());
+    return settings;
 }
 
 }  // namespace
@@ -99,6 +119,16 @@ WebWindow::WebWindow(GtkApp& app, WindowParts parts)
 WebWindow::~WebWindow() = default;
 
 lib::Status WebWindow::create(WebKitWebContext* context) {
+    assert_on_loop();
+    create_window();
+    create_view(context);
+    connect_signals();
+    open_ = true;
+    show();
+    return {};
+}
+
+void WebWindow::create_window() {
     const WindowOptions& o = parts_.options;
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
@@ -112,32 +142,18 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     gtk_window_set_keep_below(window, o.pinned_below);
     gtk_window_set_skip_taskbar_hint(window, o.hidden_from_taskbar);
     gtk_window_set_focus_on_map(window, o.focus);
-    if (o.min_width || o.min_height || o.max_width || o.max_height) {
-        GdkGeometry geometry{};
-        int hints = 0;
-        if (o.min_width || o.min_height) {
-            geometry.min_width = static_cast<int>(o.min_width.value_or(0));
-            geometry.min_height = static_cast<int>(o.min_height.value_or(0));
-            hints |= GDK_HINT_MIN_SIZE;
-        }
-        if (o.max_width || o.max_height) {
-            geometry.max_width = static_cast<int>(o.max_width.value_or(G_MAXSHORT));
-            geometry.max_height = static_cast<int>(o.max_height.value_or(G_MAXSHORT));
-            hints |= GDK_HINT_MAX_SIZE;
-        }
-        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
-    }
+    set_size_limits(window, o);
     if (o.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     if (o.x && o.y) gtk_window_move(window, static_cast<int>(*o.x), static_cast<int>(*o.y));
     if (o.maximized) gtk_window_maximize(window);
     if (o.fullscreen) gtk_window_fullscreen(window);
     if (app_.config().default_icon) {
-        if (GdkPixbuf* icon = icon_pixbuf(*app_.config().default_icon)) {
-            gtk_window_set_icon(window, icon);
-            g_object_unref(icon);
-        }
+        g_autoptr(GdkPixbuf) icon = icon_pixbuf(*app_.config().default_icon);
+        if (icon) gtk_window_set_icon(window, icon);
     }
+}
 
+WebKitUserContentManager* WebWindow::new_content_manager() {
     // The global page scripts run in every frame, the window's own only in the main frame; both before the
     // page's scripts, in the order given.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -148,22 +164,21 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, channel.c_str(), nullptr);
     g_signal_connect(content, ("script-message-with-reply-received::" + channel).c_str(), G_CALLBACK(on_page_message),
                      this);
+    return content;
+}
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, o.devtools.value_or(false));
-    webkit_settings_set_enable_javascript(settings, !o.scripts_off);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    if (o.user_agent) webkit_settings_set_user_agent(settings, o.user_agent->c_str());
-
+void WebWindow::create_view(WebKitWebContext* context) {
+    g_autoptr(WebKitUserContentManager) content = new_content_manager();
+    g_autoptr(WebKitSettings) settings = new_web_settings(parts_.options);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                                          "settings", settings, nullptr));
-    g_object_unref(settings);
-    g_object_unref(content);
-    if (o.transparent) {
+    if (parts_.options.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
     }
+}
 
+void WebWindow::connect_signals() {
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -177,19 +192,20 @@ lib::Status WebWindow::create(WebKitWebContext* context) {
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
-    open_ = true;
+}
 
-    webkit_web_view_load_uri(view_, start_address(o.url).c_str());
-    if (o.visible) {
+void WebWindow::show() {
+    webkit_web_view_load_uri(view_, start_address(parts_.options.url).c_str());
+    if (parts_.options.visible) {
         gtk_widget_show_all(window_);
     } else {
         gtk_widget_show(GTK_WIDGET(view_));
         gtk_widget_realize(window_);
     }
-    return {};
 }
 
 void WebWindow::destroy() {
+    assert_on_loop();
     if (window_) gtk_widget_destroy(window_);
 }
 
@@ -413,8 +429,10 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message
                                     gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     const RunConfig& config = self->app_.config();
-    // Only calls through the shell's own API carry this start's key; anything else is dropped unanswered.
-    if (!jsc_value_is_object(message) || property_text(message, "key") != config.invoke_key || !config.on_page_call) {
+    // Only calls through the shell's own API carry this start's key; anything else is dropped unanswered. The
+    // comparison takes the same time wherever the texts differ, so a page cannot guess the key byte by byte.
+    if (!jsc_value_is_object(message) || !config.on_page_call ||
+        !lib::crypto::equal_constant_time(property_text(message, "key"), config.invoke_key)) {
         return FALSE;
     }
     PageCall call;

@@ -1,6 +1,5 @@
 #include "tests/support/program_data.hpp"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,21 +9,21 @@
 
 namespace fake {
 
-ProgramData::ProgramData() {
+namespace {
+
+std::filesystem::path make_root() {
     static std::atomic<int> counter{0};
-    root_ = std::filesystem::temp_directory_path() /
-            ("pelorant-programdata-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_);
-    if (const char* old = std::getenv("ProgramData")) saved_ = old;
-    ::setenv("ProgramData", root_.c_str(), 1);
+    auto root = std::filesystem::temp_directory_path() /
+                ("pelorant-programdata-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(root);
+    return root;
 }
 
+}  // namespace
+
+ProgramData::ProgramData() : root_(make_root()), env_("ProgramData", root_.string()) {}
+
 ProgramData::~ProgramData() {
-    if (saved_) {
-        ::setenv("ProgramData", saved_->c_str(), 1);
-    } else {
-        ::unsetenv("ProgramData");
-    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "tests/support/scoped_env.hpp"
 
 namespace fake {
 
-// Points ProgramData at a temporary folder for as long as it lives, so the kiosk file is the test's own;
-// the old value comes back at the end.
+// Points ProgramData at a temporary folder for as long as it lives, so the kiosk file and the machine-wide
+// server file are the test's own; the old value comes back at the end.
 class ProgramData {
 public:
     ProgramData();
@@ -22,9 +23,13 @@ public:
     void lock_with(const std::string& password) const;
     void remove_kiosk_file() const;
 
+    // ProgramData names another folder, or is unset, until the end; the temporary folder is still removed.
+    void point_at(const std::filesystem::path& folder) const { env_.set(folder.string()); }
+    void unset() const { env_.set(std::nullopt); }
+
 private:
     std::filesystem::path root_;
-    std::optional<std::string> saved_;
+    ScopedEnv env_;
 };
 
 }  // namespace fake

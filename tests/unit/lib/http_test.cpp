@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace {
 
@@ -200,15 +200,12 @@ TEST(HttpGet, IgnoresProxyVariables) {
     });
     server.start();
     loopback::SilentPort proxy;
-    ::setenv("http_proxy", proxy.address().c_str(), 1);
-    ::setenv("HTTP_PROXY", proxy.address().c_str(), 1);
-    ::setenv("ALL_PROXY", proxy.address().c_str(), 1);
+    const fake::ScopedEnv lower("http_proxy", proxy.address());
+    const fake::ScopedEnv upper("HTTP_PROXY", proxy.address());
+    const fake::ScopedEnv all("ALL_PROXY", proxy.address());
     auto request = request_for(server.address() + "/x");
     request.timeout = 2s;
     auto response = lib::http::get(request);
-    ::unsetenv("http_proxy");
-    ::unsetenv("HTTP_PROXY");
-    ::unsetenv("ALL_PROXY");
     ASSERT_TRUE(response.ok()) << response.error().message;
     EXPECT_EQ(response->body, "direct");
 }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/program_data.hpp"
 
 namespace {
 
@@ -37,20 +37,10 @@ TEST(NormalizeAddress, BringsTextToTheFormOfAServerAddress) {
     for (const auto& c : cases) EXPECT_EQ(normalize_address(c.input), c.expected) << c.reason;
 }
 
+// ProgramData is unset until a test names a machine-wide folder.
 class ServerFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("ProgramData");
-        if (old) saved_program_data_ = old;
-        ::unsetenv("ProgramData");
-    }
-    void TearDown() override {
-        if (saved_program_data_) {
-            ::setenv("ProgramData", saved_program_data_->c_str(), 1);
-        } else {
-            ::unsetenv("ProgramData");
-        }
-    }
+    void SetUp() override { program_data_.unset(); }
 
     std::filesystem::path write(const std::filesystem::path& path, std::string_view bytes) {
         std::filesystem::create_directories(path.parent_path());
@@ -58,14 +48,14 @@ protected:
         return path;
     }
     std::filesystem::path user_file() { return *app_.paths().roaming_dir() / "servidor.txt"; }
-    std::filesystem::path machine_root() { return app_.fake_paths().root() / "ProgramData"; }
+    std::filesystem::path machine_root() { return program_data_.root(); }
     void use_machine_file(std::string_view bytes) {
         write(machine_root() / "Pelorant" / "servidor.txt", bytes);
-        ::setenv("ProgramData", machine_root().c_str(), 1);
+        program_data_.point_at(machine_root());
     }
 
     fake::App app_;
-    std::optional<std::string> saved_program_data_;
+    fake::ProgramData program_data_;
 };
 
 TEST_F(ServerFiles, ReadsOneTrimmedAddressOrNothing) {
@@ -122,7 +112,7 @@ TEST_F(ServerFiles, AnEmptyOptionPutsTheBareSchemeFirst) {
 TEST_F(ServerFiles, SkipsSourcesThatCannotBeRead) {
     // ProgramData that is not valid text, and a per-user folder the system cannot name.
     write(machine_root() / "\xff" / "Pelorant" / "servidor.txt", "10.0.0.2");
-    ::setenv("ProgramData", (machine_root() / "\xff").c_str(), 1);
+    program_data_.point_at(machine_root() / "\xff");
     write(user_file(), "10.0.0.3");
     app_.fake_paths().make_unknown();
     EXPECT_EQ(pelorant::server_candidates(app_), defaults);

@@ -1,7 +1,6 @@
 #include "src/dispatcher.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,34 +8,19 @@
 #include <string>
 
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/program_data.hpp"
 
 namespace {
 
 using shell::Json;
 
-// Points ProgramData at a folder of the test's own, so the kiosk file is under the test's control.
+// ProgramData points at a folder of the test's own, so the kiosk file is under the test's control.
 class DispatcherTest : public testing::Test {
 protected:
-    DispatcherTest() {
-        if (const char* old = std::getenv("ProgramData")) saved_ = old;
-        program_data_ = app.fake_paths().root() / "ProgramData";
-        std::filesystem::create_directories(program_data_);
-        ::setenv("ProgramData", program_data_.c_str(), 1);
-    }
-    ~DispatcherTest() override {
-        app.fake_tasks().wait();
-        if (saved_) {
-            ::setenv("ProgramData", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("ProgramData");
-        }
-    }
+    ~DispatcherTest() override { app.fake_tasks().wait(); }
 
-    void write_kiosk_file(const std::string& text) {
-        std::filesystem::create_directories(program_data_ / "Pelorant");
-        std::ofstream(program_data_ / "Pelorant" / "quiosco.txt", std::ios::binary) << text;
-    }
-    void remove_kiosk_file() { std::filesystem::remove(program_data_ / "Pelorant" / "quiosco.txt"); }
+    void write_kiosk_file(const std::string& text) { program_data_.write_kiosk_file(text); }
+    void remove_kiosk_file() { program_data_.remove_kiosk_file(); }
 
     // Dispatches one call and waits for its task, if any; the answer, or nothing when none came.
     std::optional<std::pair<bool, std::string>> call(const std::string& command, Json args = Json::object(),
@@ -55,8 +39,7 @@ protected:
     bool taken = false;
 
 private:
-    std::filesystem::path program_data_;
-    std::optional<std::string> saved_;
+    fake::ProgramData program_data_;
 };
 
 using Answer = std::optional<std::pair<bool, std::string>>;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/minisign_tool.hpp"
 #include "tests/support/recording_launcher.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/zip_maker.hpp"
 
 namespace {
@@ -263,30 +263,6 @@ TEST_F(HandOff, FailsAndRemovesItsFolder) {
     EXPECT_NE(app.window("main"), nullptr);
 }
 
-// Sets an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A script standing in for Windows Installer that writes its arguments, one a line, next to itself.
 fs::path install_fake_msiexec(const fs::path& system_root) {
     const fs::path program = system_root / "System32" / "msiexec.exe";
@@ -309,7 +285,7 @@ std::optional<std::string> wait_for_file(const fs::path& file) {
 TEST_F(HandOff, SpawnsWindowsInstallerOnLinuxWithTheSplitParameters) {
     const fs::path system_root = app.fake_paths().root() / "Win dows";
     const fs::path program = install_fake_msiexec(system_root);
-    ScopedEnv env("SYSTEMROOT", system_root.string());
+    fake::ScopedEnv env("SYSTEMROOT", system_root.string());
     update.launch_args = {"/usr/bin/pelorant", "--server=http://127.0.0.1:9", "--personal"};
 
     ASSERT_TRUE(pelorant::hand_off_installer(app, msi_bytes, update, pelorant::platform_installer_launcher()));
@@ -323,7 +299,7 @@ TEST_F(HandOff, SpawnsWindowsInstallerOnLinuxWithTheSplitParameters) {
 }
 
 TEST_F(HandOff, GivesTheSystemsTextWhenTheProgramCannotStart) {
-    ScopedEnv env("SYSTEMROOT", (app.fake_paths().root() / "nowhere").string());
+    fake::ScopedEnv env("SYSTEMROOT", (app.fake_paths().root() / "nowhere").string());
     auto handed = pelorant::hand_off_installer(app, msi_bytes, update, pelorant::platform_installer_launcher());
     ASSERT_FALSE(handed);
     EXPECT_EQ(handed.error(), "No such file or directory (os error 2)");
@@ -334,7 +310,7 @@ TEST_F(HandOff, GivesTheSystemsTextWhenTheProgramCannotStart) {
 }
 
 TEST(PlatformLauncher, FindsMsiexecAloneWithoutSystemRoot) {
-    ScopedEnv env("SYSTEMROOT", std::nullopt);
+    fake::ScopedEnv env("SYSTEMROOT", std::nullopt);
     EXPECT_EQ(pelorant::platform_installer_launcher().msiexec_program(), "msiexec.exe");
 }
 

@@ -1,9 +1,7 @@
 #include "src/kiosk.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_data.hpp"
 #include "tests/unit/lib/file_size_limit.hpp"
 
 namespace {
@@ -80,30 +79,11 @@ TEST(VerifyKioskPassword, RefusesAPasswordOverTheBoundEvenForItsOwnRecord) {
     }
 }
 
-// Points ProgramData at a temporary folder for the test and restores it afterwards.
+// ProgramData points at a temporary folder of the test's own.
 class KioskFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("ProgramData")) saved_ = old;
-        std::string pattern = (fs::temp_directory_path() / "pelorant-kiosk-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        setenv("ProgramData", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("ProgramData", saved_->c_str(), 1);
-        } else {
-            unsetenv("ProgramData");
-        }
-        fs::remove_all(root_);
-    }
-
-    fs::path file() const { return root_ / "Pelorant" / "quiosco.txt"; }
-    void write(const std::string& content) const {
-        fs::create_directories(file().parent_path());
-        std::ofstream(file(), std::ios::binary) << content;
-    }
+    fs::path file() const { return program_data_.kiosk_file(); }
+    void write(const std::string& content) const { program_data_.write_kiosk_file(content); }
     std::optional<std::string> content() const {
         std::ifstream in(file(), std::ios::binary);
         if (!in) return std::nullopt;
@@ -117,13 +97,13 @@ protected:
         return names;
     }
 
-    std::optional<std::string> saved_;
-    fs::path root_;
+    fake::ProgramData program_data_;
+    const fs::path& root_ = program_data_.root();
 };
 
 TEST_F(KioskFile, PathIsTwoJoinsOntoProgramData) {
     EXPECT_EQ(pelorant::kiosk_file_path(), file());
-    unsetenv("ProgramData");
+    program_data_.unset();
     EXPECT_EQ(pelorant::kiosk_file_path(), std::nullopt);
 }
 
@@ -155,7 +135,7 @@ TEST_F(KioskFile, ReadsTheTrimmedRecordWhenItHoldsADollar) {
     fs::remove(file());
     EXPECT_EQ(read_kiosk_record(), std::nullopt) << "missing file";
     write("a$b");
-    unsetenv("ProgramData");
+    program_data_.unset();
     EXPECT_EQ(read_kiosk_record(), std::nullopt) << "ProgramData unset";
 }
 
@@ -268,7 +248,7 @@ TEST_F(KioskFile, SettingFailsWhenTheFolderCannotBeCreated) {
 }
 
 TEST_F(KioskFile, SettingCreatesEveryMissingFolder) {
-    setenv("ProgramData", (root_ / "a" / "b").c_str(), 1);
+    program_data_.point_at(root_ / "a" / "b");
     EXPECT_EQ(handle_kiosk_options({"pelorant", "--fijar-clave=secreto"}), 0);
     EXPECT_TRUE(fs::is_regular_file(root_ / "a" / "b" / "Pelorant" / "quiosco.txt"));
 }
@@ -288,7 +268,7 @@ TEST_F(KioskFile, AFailedWriteKeepsTheOldRecord) {
 }
 
 TEST_F(KioskFile, WithoutProgramDataBothOptionsAreIgnored) {
-    unsetenv("ProgramData");
+    program_data_.unset();
     EXPECT_EQ(handle_kiosk_options({"pelorant", "--fijar-clave=secreto"}), std::nullopt);
     EXPECT_EQ(handle_kiosk_options({"pelorant", "--quitar-clave"}), std::nullopt);
     EXPECT_FALSE(fs::exists(root_ / "Pelorant"));

@@ -9,6 +9,7 @@
 #include "src/kiosk_script.hpp"
 #include "src/net.hpp"
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/window_watchers.hpp"
 
 namespace {
 
@@ -16,12 +17,17 @@ class MainWindowTest : public testing::Test {
 protected:
     MainWindowTest() { app.manage(net); }
 
+    lib::Status set_up() {
+        return pelorant::setup_main_window(app, pelorant::client_window_settings(), watchers.starters());
+    }
+
     fake::App app;
     std::shared_ptr<pelorant::Net> net = std::make_shared<pelorant::Net>();
+    fake::WindowWatchers watchers;
 };
 
 TEST_F(MainWindowTest, BuildsTheWindowFromTheClientsSettings) {
-    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    ASSERT_TRUE(set_up());
     auto built = app.built();
     ASSERT_TRUE(built);
     const shell::WindowOptions& options = built->options;
@@ -41,7 +47,7 @@ TEST_F(MainWindowTest, BuildsTheWindowFromTheClientsSettings) {
 }
 
 TEST_F(MainWindowTest, NavigationHookJudgesWithTheChosenServer) {
-    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    ASSERT_TRUE(set_up());
     auto navigation = app.built()->navigation;
     ASSERT_TRUE(navigation);
     EXPECT_TRUE(navigation("pelorant://pelorant.invalid/index.html"));
@@ -51,10 +57,37 @@ TEST_F(MainWindowTest, NavigationHookJudgesWithTheChosenServer) {
 }
 
 TEST_F(MainWindowTest, AnEndedWebProcessBringsTheStartPageBack) {
-    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    ASSERT_TRUE(set_up());
     auto window = std::static_pointer_cast<fake::Window>(app.window("main"));
     window->emit(shell::WindowEvent::Kind::WebProcessEnded);
     EXPECT_EQ(window->loads(), std::vector<std::string>{"index.html"});
+}
+
+TEST_F(MainWindowTest, StartsTheConnectionWatchAndTheWebProcessRecoveryOnce) {
+    ASSERT_TRUE(set_up());
+    EXPECT_EQ(watchers.watch_starts(), 1);
+    EXPECT_EQ(watchers.recovery_start_pages(), std::vector<std::string>{"index.html"});
+}
+
+TEST(SetupMainWindowDeathTest, EndsWith101WhenAWatcherCannotStart) {
+    for (bool watch_fails : {false, true}) {
+        pelorant::WindowWatchers watchers = fake::WindowWatchers().starters();
+        if (watch_fails) {
+            watchers.connection_watch = [](shell::App&) { return lib::fail("Resource temporarily unavailable"); };
+        } else {
+            watchers.web_process_recovery = [](shell::App&, shell::Window&, std::string) {
+                return lib::fail("Resource temporarily unavailable");
+            };
+        }
+        EXPECT_EXIT(
+            {
+                fake::App app;
+                app.manage(std::make_shared<pelorant::Net>());
+                (void)pelorant::setup_main_window(app, pelorant::client_window_settings(), watchers);
+            },
+            testing::ExitedWithCode(101), "failed to spawn thread: Resource temporarily unavailable")
+            << (watch_fails ? "the connection watch" : "the web process recovery");
+    }
 }
 
 TEST(SetupMainWindow, ReturnsTheShellsErrorWhenNoWindowCanBeBuilt) {
@@ -66,7 +99,8 @@ TEST(SetupMainWindow, ReturnsTheShellsErrorWhenNoWindowCanBeBuilt) {
         } else {
             app.fail_builder("no builder");
         }
-        auto status = pelorant::setup_main_window(app, pelorant::client_window_settings());
+        auto status =
+            pelorant::setup_main_window(app, pelorant::client_window_settings(), fake::WindowWatchers().starters());
         ASSERT_FALSE(status);
         EXPECT_EQ(status.error(), at_build ? "no web view" : "no builder");
         EXPECT_EQ(app.window("main"), nullptr);

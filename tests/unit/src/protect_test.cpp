@@ -20,6 +20,7 @@
 #include "tests/support/command_answer.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/program_data.hpp"
+#include "tests/support/window_watchers.hpp"
 
 namespace {
 
@@ -316,7 +317,8 @@ TEST(CloseGuard, IsAttachedToTheMainWindowBySetUp) {
     fake::ProgramData program_data;
     fake::App app;
     app.manage(std::make_shared<pelorant::Net>());
-    ASSERT_TRUE(pelorant::setup_main_window(app, pelorant::client_window_settings()));
+    ASSERT_TRUE(
+        pelorant::setup_main_window(app, pelorant::client_window_settings(), fake::WindowWatchers().starters()));
     auto window = std::dynamic_pointer_cast<fake::Window>(app.window("main"));
     ASSERT_TRUE(window);
     program_data.lock_with("clave");

@@ -1,9 +1,7 @@
 #include "src/register_client.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,6 +9,8 @@
 #include "src/invoke_key.hpp"
 #include "src/net.hpp"
 #include "tests/support/fake_shell.hpp"
+#include "tests/support/program_data.hpp"
+#include "tests/support/window_watchers.hpp"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::shared_ptr<pelorant::ClientSetup> built_client() {
 
 TEST(RegisterClient, RegistersTheUpdaterNetAndTheMainWindow) {
     auto client = built_client();
-    shell::RunConfig config = pelorant::register_client(client, key);
+    shell::RunConfig config = pelorant::register_client(client, key, fake::WindowWatchers().starters());
     ASSERT_EQ(config.plugins.size(), 1u);
     EXPECT_EQ(config.plugins[0].name, "updater");
     EXPECT_EQ(config.invoke_key, key);
@@ -56,13 +56,13 @@ TEST(RegisterClient, FailsTheSetUpWithoutWindowSettings) {
     auto client = built_client();
     client->settings.window_list.clear();
     fake::App app;
-    EXPECT_FALSE(pelorant::register_client(client, key).setup(app));
+    EXPECT_FALSE(pelorant::register_client(client, key, fake::WindowWatchers().starters()).setup(app));
     EXPECT_FALSE(app.built());
 }
 
 TEST(ApplyClientSetup, HandsTheShellTheIdentifierFilesAndPageScripts) {
     auto client = built_client();
-    shell::RunConfig config = pelorant::register_client(client, key);
+    shell::RunConfig config = pelorant::register_client(client, key, fake::WindowWatchers().starters());
     pelorant::apply_client_setup(config, *client);
     EXPECT_EQ(config.identifier, "es.pelorant.desktop");
     EXPECT_EQ(config.page_scripts, (std::vector<std::string>{"api", "updater"}));
@@ -72,9 +72,7 @@ TEST(HandlePageCall, DispatchesOnlyGrantedCallsWithTheRightKey) {
     fake::App app;
     auto client = built_client();
     // An empty ProgramData folder: no kiosk record.
-    const char* saved = std::getenv("ProgramData");
-    const std::string saved_value = saved ? saved : "";
-    ::setenv("ProgramData", app.fake_paths().root().c_str(), 1);
+    fake::ProgramData program_data;
     const std::string local = "pelorant://pelorant.invalid/index.html";
     const std::string server = "http://aula.local/clase";
     using Answer = std::optional<std::pair<bool, std::string>>;
@@ -106,11 +104,6 @@ TEST(HandlePageCall, DispatchesOnlyGrantedCallsWithTheRightKey) {
                              c.window,  recorded.reply()};
         pelorant::handle_page_call(app, client->authority, key, std::move(call));
         EXPECT_EQ(recorded.get(), c.answer) << c.reason;
-    }
-    if (saved) {
-        ::setenv("ProgramData", saved_value.c_str(), 1);
-    } else {
-        ::unsetenv("ProgramData");
     }
 }
 

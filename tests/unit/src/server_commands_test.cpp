@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +8,7 @@
 #include "tests/support/command_answer.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/loopback_server.hpp"
+#include "tests/support/program_data.hpp"
 
 namespace {
 
@@ -37,7 +37,6 @@ struct Classroom {
 class ServerCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("ProgramData");
         app_.manage(net_);
         window_ = app_.add_window("main", "pelorant://pelorant.invalid/index.html");
     }
@@ -56,6 +55,8 @@ protected:
     }
 
     fake::App app_;
+    // An empty ProgramData folder: no machine-wide server file.
+    fake::ProgramData program_data_;
     std::shared_ptr<pelorant::Net> net_ = std::make_shared<pelorant::Net>();
     std::shared_ptr<fake::Window> window_;
 };

@@ -152,10 +152,10 @@ TEST(ConnectionWatchThread, ProbesAfterEveryPauseOnItsOwnThread) {
     net->set_chosen_server(refusing->address());
     auto window = app->add_window("main", "http://10.0.0.5/aula");
 
-    pelorant::set_watch_pause(10ms);
-    ASSERT_TRUE(pelorant::start_connection_watch(*app).ok());
+    ASSERT_TRUE(pelorant::start_connection_watch(*app, 10ms).ok());
     for (int i = 0; i < 500 && window->scripts().empty(); ++i) std::this_thread::sleep_for(10ms);
-    pelorant::set_watch_pause(24h * 365);
+    // From here on the watch finds no chosen server and probes nothing.
+    app->manage(std::make_shared<pelorant::Net>());
     ASSERT_FALSE(window->scripts().empty());
     EXPECT_EQ(window->scripts().front(), lost_script);
 }

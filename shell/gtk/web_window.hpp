@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/window.hpp"
+
+namespace shell::gtk {
+
+class GtkApp;
+
+// What a window builder collected before the build.
+struct WindowParts {
+    WindowOptions options;
+    std::vector<std::string> init_scripts;
+    std::function<void(Window&, const PageLoad&)> page_load;
+    std::function<bool(const std::string&)> navigation;
+};
+
+// One GTK window holding one web view. The widgets are touched on the loop only; the public operations post
+// there.
+class WebWindow : public Window {
+public:
+    WebWindow(GtkApp& app, WindowParts parts);
+    ~WebWindow() override;
+
+    std::string label() const override { return parts_.options.label; }
+    lib::Result<std::string> url() const override;
+    lib::Result<bool> shows_error_page() const override;
+    lib::Status eval(std::string script) override;
+    lib::Status load(std::string url) override;
+    lib::Status end_web_process() override;
+    lib::Result<bool> is_fullscreen() const override;
+    lib::Status set_fullscreen(bool on) override;
+    lib::Status unminimize() override;
+    lib::Status set_focus() override;
+    lib::Status focus_webview() override;
+    lib::Status on_window_event(std::function<void(WindowEvent&)> hook) override;
+
+    // On the loop (asserted): creates the widgets and starts loading the start page.
+    lib::Status create(WebKitWebContext* context);
+    // On the loop (asserted): destroys the widgets without counting as the user's close.
+    void destroy();
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_uri_changed(WebKitWebView*, GParamSpec*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer self);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self);
+
+    // The steps of create(), in their order.
+    void create_window();
+    void create_view(WebKitWebContext* context);
+    // A new reference: the page scripts and the page-call channel.
+    WebKitUserContentManager* new_content_manager();
+    void connect_signals();
+    // Starts loading the start page and shows the window, or only realises it when it starts hidden.
+    void show();
+
+    void emit(WindowEvent& event);
+    void track_error_page(WebKitLoadEvent event, WebKitWebView* view);
+    lib::Status when_open(const std::function<void()>& work) const;
+
+    GtkApp& app_;
+    WindowParts parts_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::atomic<bool> open_{false};
+    // The web view's URI as the loop last saw it, for callers on other threads.
+    mutable std::mutex uri_mutex_;
+    std::string uri_;
+    bool fullscreen_ = false;
+    // Whether the main frame shows the web view's error page, and how far the load of that page has come.
+    enum class ErrorPageLoad { None, Expected, Started };
+    bool error_page_ = false;
+    ErrorPageLoad error_page_load_ = ErrorPageLoad::None;
+    std::string failed_uri_;
+    mutable std::mutex hooks_mutex_;
+    std::vector<std::function<void(WindowEvent&)>> hooks_;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "src/main_window.hpp"
+
+namespace fake {
+
+// Stands in for what setup_main_window starts beside the window, and starts no thread: it counts the starts of
+// the connection watch, and attaches a web process recovery to the window whose immediate steps run as in the
+// client and whose timed steps never come.
+class WindowWatchers {
+public:
+    WindowWatchers() : state_(std::make_shared<State>()) {}
+
+    pelorant::WindowWatchers starters() const;
+    int watch_starts() const { return state_->watch_starts; }
+    // The start page of every recovery started, in order.
+    const std::vector<std::string>& recovery_start_pages() const { return state_->recovery_start_pages; }
+
+private:
+    struct State {
+        int watch_starts = 0;
+        std::vector<std::string> recovery_start_pages;
+    };
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace fake
