@@ -4,10 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "config/command_access_table.hpp"
 #include "config/permission_definitions.hpp"

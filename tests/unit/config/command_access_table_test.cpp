@@ -19,11 +19,10 @@ TEST(CommandAccessTable, GrantsTheTenCommandsInCapabilityOrder) {
     ASSERT_TRUE(table.ok()) << table.error();
     std::vector<std::string> keys;
     for (const auto& [command, grants] : table->allowed) keys.push_back(command);
-    EXPECT_EQ(keys, (std::vector<std::string>{"app_version", "change_server", "check_update", "find_server",
-                                              "install_update", "is_shared", "kiosk_active", "quit_app",
-                                              "save_server", "toggle_fullscreen"}));
-    const std::vector<std::string> shared = {"local",      "local",     "http://*",
-                                             "http://*:*", "https://*", "https://*:*"};
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"app_version", "change_server", "check_update", "find_server", "install_update",
+                                        "is_shared", "kiosk_active", "quit_app", "save_server", "toggle_fullscreen"}));
+    const std::vector<std::string> shared = {"local", "local", "http://*", "http://*:*", "https://*", "https://*:*"};
     std::size_t labels = 0, pages = 0;
     for (const auto& [command, grants] : table->allowed) {
         bool remote_too = command == "change_server" || command == "kiosk_active" || command == "quit_app" ||

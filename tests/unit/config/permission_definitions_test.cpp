@@ -53,11 +53,13 @@ TEST(PermissionDefinitions, DefaultSetsKeepTheirGivenOrder) {
     const auto& updater = definitions.at("updater");
     std::vector<std::string> ids;
     for (const auto& [id, permission] : updater.permissions) ids.push_back(id);
-    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 4),
-              (std::vector<std::string>{"allow-check", "allow-download", "allow-download-and-install", "allow-install"}))
+    EXPECT_EQ(
+        std::vector<std::string>(ids.begin(), ids.begin() + 4),
+        (std::vector<std::string>{"allow-check", "allow-download", "allow-download-and-install", "allow-install"}))
         << "a prefix sorts first";
-    EXPECT_EQ(updater.default_set->permissions,
-              (std::vector<std::string>{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}));
+    EXPECT_EQ(
+        updater.default_set->permissions,
+        (std::vector<std::string>{"allow-check", "allow-download", "allow-install", "allow-download-and-install"}));
 }
 
 TEST(PermissionDefinitions, EveryPermissionNamesOneCommandAndModuleDefaultsAreOwnAllows) {

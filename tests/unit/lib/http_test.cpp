@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/scoped_env.hpp"
 
