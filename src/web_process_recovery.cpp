@@ -1,11 +1,8 @@
 #include "src/web_process_recovery.hpp"
 
-#include <condition_variable>
+#include <algorithm>
 #include <memory>
-#include <system_error>
-#include <thread>
 
-#include "lib/os_error.hpp"
 #include "src/net.hpp"
 #include "src/watch.hpp"
 
@@ -84,47 +81,25 @@ void WebProcessRecovery::end_web_process() {
 
 namespace {
 
-// Wakes the timer thread when an event may have changed what is due.
-struct Wake {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool pending = false;
-};
+// Sets a shell timer for the recovery's next timed step. A timer that finds nothing due (the page answered
+// again meanwhile) does nothing.
+void schedule(shell::App& app, const std::shared_ptr<WebProcessRecovery>& recovery) {
+    using Clock = WebProcessRecovery::Clock;
+    const auto due = recovery->due();
+    if (!due) return;
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+    app.tasks().spawn_after(std::max(delay, std::chrono::milliseconds{0}),
+                            [recovery] { recovery->on_time(Clock::now()); });
+}
 
 }  // namespace
 
 lib::Status start_web_process_recovery(shell::App& app, shell::Window& window, std::string start_page) {
-    using Clock = WebProcessRecovery::Clock;
     auto recovery = std::make_shared<WebProcessRecovery>(app, std::move(start_page));
-    auto wake = std::make_shared<Wake>();
-    try {
-        std::thread([recovery, wake] {
-            for (;;) {
-                std::unique_lock lock(wake->mutex);
-                const auto due = recovery->due();
-                const auto woken = [&wake] { return wake->pending; };
-                if (due) {
-                    wake->changed.wait_until(lock, *due, woken);
-                } else {
-                    wake->changed.wait(lock, woken);
-                }
-                wake->pending = false;
-                lock.unlock();
-                recovery->on_time(Clock::now());
-            }
-        }).detach();
-    } catch (const std::system_error& error) {
-        return lib::fail(lib::os::error_text(error.code().value()));
-    }
-    (void)window.on_window_event([recovery, wake](shell::WindowEvent& event) {
-        recovery->on_event(event.kind, Clock::now());
-        {
-            std::lock_guard lock(wake->mutex);
-            wake->pending = true;
-        }
-        wake->changed.notify_one();
+    return window.on_window_event([&app, recovery](shell::WindowEvent& event) {
+        recovery->on_event(event.kind, WebProcessRecovery::Clock::now());
+        schedule(app, recovery);
     });
-    return {};
 }
 
 }  // namespace pelorant

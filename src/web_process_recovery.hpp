@@ -49,8 +49,7 @@ private:
     std::optional<Clock::time_point> unresponsive_since_;
 };
 
-// Attaches a recovery to the main window and starts the detached thread that takes its timed steps. Fails with
-// the system's reason when the thread cannot be started.
+// Attaches a recovery to the main window; its timed steps run on the shell's timers.
 lib::Status start_web_process_recovery(shell::App& app, shell::Window& window, std::string start_page);
 
 }  // namespace pelorant

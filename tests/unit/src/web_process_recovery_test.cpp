@@ -138,8 +138,7 @@ TEST_F(Recovery, OtherWindowEventsChangeNothing) {
 }
 
 TEST(StartWebProcessRecovery, TheWindowsEventsReachIt) {
-    // The thread runs for the life of the process, so its App must too.
-    static auto* app = new fake::App;
+    auto app = std::make_unique<fake::App>();
     auto net = std::make_shared<pelorant::Net>();
     app->manage(net);
     net->set_local_base("pelorant://pelorant.invalid/");
@@ -148,10 +147,12 @@ TEST(StartWebProcessRecovery, TheWindowsEventsReachIt) {
 
     window->emit(Kind::WebProcessEnded);
     EXPECT_EQ(window->loads(), std::vector<std::string>{lost_screen});
-    // The third death within a minute waits for the thread's slow timer.
+    // The third death within a minute waits for the slow timer.
     window->emit(Kind::WebProcessEnded);
     window->emit(Kind::WebProcessEnded);
     EXPECT_EQ(window->loads().size(), 2u);
+    // Its timer is set.
+    EXPECT_EQ(app->fake_tasks().pending_timers(), 1);
 }
 
 }  // namespace
