@@ -29,13 +29,13 @@ struct Curl {
 };
 
 // libcurl is opened at its first use, not at every start: with its TLS, SSH and LDAP libraries it would add
-// about a fifth to the loader's work before the window. Null when it cannot be opened or started. The
-// initialisation runs once (curl_global_init is not safe to race with itself on every build of libcurl), and a
-// caller that comes meanwhile waits for it.
-const Curl* curl_library() {
-    static const Curl* const api = []() -> const Curl* {
+// about a fifth to the loader's work before the window. The failure says why it cannot be opened or started.
+// The initialisation runs once (curl_global_init is not safe to race with itself on every build of libcurl),
+// and a caller that comes meanwhile waits for it.
+const lib::Result<const Curl*>& curl_library() {
+    static const lib::Result<const Curl*> api = []() -> lib::Result<const Curl*> {
         auto library = lib::SharedLibrary::open("libcurl.so.4");
-        if (!library) return nullptr;
+        if (!library) return lib::fail(std::move(library).error());
         static Curl curl;
         const bool bound = library->bind(curl.global_init, "curl_global_init") &&
                            library->bind(curl.easy_init, "curl_easy_init") &&
@@ -47,7 +47,8 @@ const Curl* curl_library() {
                            library->bind(curl.slist_append, "curl_slist_append") &&
                            library->bind(curl.slist_free_all, "curl_slist_free_all") &&
                            library->bind(curl.version_info, "curl_version_info");
-        if (!bound || curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+        if (!bound) return lib::fail(std::string("libcurl.so.4 lacks a function this program uses"));
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return lib::fail(std::string("curl_global_init failed"));
         return &curl;
     }();
     return api;
@@ -283,8 +284,11 @@ constexpr std::pair<long, std::string_view> reason_phrases[] = {
 void open_library() { (void)curl_library(); }
 
 Result<Response, Error> get(const Request& request) {
-    const Curl* api = curl_library();
-    if (!api) return lib::fail(make_error(Error::Kind::Other, "the HTTP library could not start"));
+    const auto& library = curl_library();
+    if (!library) {
+        return lib::fail(make_error(Error::Kind::Other, "the HTTP library could not start: " + library.error()));
+    }
+    const Curl* api = *library;
     std::unique_ptr<CURL, EasyDeleter> handle(api->easy_init(), EasyDeleter{api});
     if (!handle) return lib::fail(make_error(Error::Kind::Other, "the HTTP library could not make a handle"));
     CURL* curl = handle.get();

@@ -36,11 +36,11 @@ struct Zip {
 };
 
 // libzip is opened at its first use: only an update needs it, and with its crypto library it would add to the
-// loader's work at every start. Null when it cannot be opened.
-const Zip* zip_library() {
-    static const Zip* const api = []() -> const Zip* {
+// loader's work at every start. The failure says why it cannot be opened.
+const Result<const Zip*>& zip_library() {
+    static const Result<const Zip*> api = []() -> Result<const Zip*> {
         auto library = SharedLibrary::open("libzip.so.4");
-        if (!library) return nullptr;
+        if (!library) return fail(std::move(library).error());
         static Zip zip;
         const bool bound =
             library->bind(zip.discard, "zip_discard") && library->bind(zip.fclose, "zip_fclose") &&
@@ -54,7 +54,8 @@ const Zip* zip_library() {
             library->bind(zip.open_from_source, "zip_open_from_source") &&
             library->bind(zip.source_free, "zip_source_free") &&
             library->bind(zip.get_num_entries, "zip_get_num_entries") && library->bind(zip.get_name, "zip_get_name");
-        return bound ? &zip : nullptr;
+        if (!bound) return fail(std::string("libzip.so.4 lacks a function this program uses"));
+        return &zip;
     }();
     return api;
 }
@@ -117,9 +118,9 @@ Status write_entry(const Zip& zip, zip_t* archive, zip_uint64_t index, const std
 }  // namespace
 
 Status extract(std::string_view bytes, const std::filesystem::path& folder) {
-    const Zip* api = zip_library();
-    if (!api) return fail(std::string("the zip library could not be opened"));
-    const Zip& zip = *api;
+    const auto& library = zip_library();
+    if (!library) return fail("the zip library could not be opened: " + library.error());
+    const Zip& zip = **library;
     zip_error_t error;
     zip.error_init(&error);
     zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, &error);
