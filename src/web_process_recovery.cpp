@@ -81,15 +81,17 @@ void WebProcessRecovery::end_web_process() {
 
 namespace {
 
-// Sets a shell timer for the recovery's next timed step. A timer that finds nothing due (the page answered
-// again meanwhile) does nothing.
+// Sets a shell timer for the recovery's next timed step; once it has run, the one after it. A timer that finds
+// nothing due (the page answered again meanwhile) does nothing.
 void schedule(shell::App& app, const std::shared_ptr<WebProcessRecovery>& recovery) {
     using Clock = WebProcessRecovery::Clock;
     const auto due = recovery->due();
     if (!due) return;
     const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
-    app.tasks().spawn_after(std::max(delay, std::chrono::milliseconds{0}),
-                            [recovery] { recovery->on_time(Clock::now()); });
+    app.tasks().spawn_after(std::max(delay, std::chrono::milliseconds{0}), [&app, recovery] {
+        recovery->on_time(Clock::now());
+        schedule(app, recovery);
+    });
 }
 
 }  // namespace
@@ -97,6 +99,11 @@ void schedule(shell::App& app, const std::shared_ptr<WebProcessRecovery>& recove
 lib::Status start_web_process_recovery(shell::App& app, shell::Window& window, std::string start_page) {
     auto recovery = std::make_shared<WebProcessRecovery>(app, std::move(start_page));
     return window.on_window_event([&app, recovery](shell::WindowEvent& event) {
+        using Kind = shell::WindowEvent::Kind;
+        if (event.kind != Kind::WebProcessEnded && event.kind != Kind::WebProcessUnresponsive &&
+            event.kind != Kind::WebProcessResponsive) {
+            return;
+        }
         recovery->on_event(event.kind, WebProcessRecovery::Clock::now());
         schedule(app, recovery);
     });
