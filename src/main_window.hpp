@@ -15,9 +15,8 @@ namespace pelorant {
 // The shell's window options for the window settings of the configuration.
 shell::WindowOptions window_options(const WindowSettings& settings, const shell::Paths& paths);
 
-// What runs beside the main window for the life of the process, each on a thread of its own: the connection
-// watch, and the web process recovery for the window with its start page. A start fails with the system's
-// reason when the thread cannot start.
+// What runs beside the main window for the life of the process: the connection watch on a thread of its own,
+// and the web process recovery for the window with its start page. A start fails with the system's reason.
 struct WindowWatchers {
     std::function<lib::Status(shell::App&)> connection_watch;
     std::function<lib::Status(shell::App&, shell::Window&, std::string start_page)> web_process_recovery;

@@ -11,10 +11,7 @@ pelorant::WindowWatchers WindowWatchers::starters() const {
     };
     auto recovery = [state = state_](shell::App& app, shell::Window& window, std::string start_page) -> lib::Status {
         state->recovery_start_pages.push_back(start_page);
-        auto attached = std::make_shared<pelorant::WebProcessRecovery>(app, std::move(start_page));
-        return window.on_window_event([attached](shell::WindowEvent& event) {
-            attached->on_event(event.kind, pelorant::WebProcessRecovery::Clock::now());
-        });
+        return pelorant::start_web_process_recovery(app, window, std::move(start_page));
     };
     return {watch, recovery};
 }

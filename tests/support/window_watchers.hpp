@@ -9,8 +9,8 @@
 namespace fake {
 
 // Stands in for what setup_main_window starts beside the window, and starts no thread: it counts the starts of
-// the connection watch, and attaches a web process recovery to the window whose immediate steps run as in the
-// client and whose timed steps never come.
+// the connection watch, and records the start page of the client's own web process recovery, whose timed steps
+// wait on the fake runtime's clock.
 class WindowWatchers {
 public:
     WindowWatchers() : state_(std::make_shared<State>()) {}
