@@ -46,8 +46,9 @@ void watch_step(shell::App& app, int& fails) {
         return;
     }
     if (fails < std::numeric_limits<int>::max()) ++fails;
+    // Below the threshold the window is not looked at: reading it waits for the GTK loop.
+    if (fails < watch_threshold) return;
 
-    // A failed probe counts even when the window cannot be looked at in this cycle.
     auto window = app.window(shell::main_window_label);
     if (!window) return;
     const auto url = window->url();
@@ -60,7 +61,6 @@ void watch_step(shell::App& app, int& fails) {
         if (!parsed) return;
         if (is_local_origin(*url) || parsed->pathname().starts_with(play_prefix)) return;
     }
-    if (fails < watch_threshold) return;
     show_local_screen(app, lost_connection_query, true);
 }
 
