@@ -1,6 +1,8 @@
 #include "lib/url.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "lib/ascii_case.hpp"
@@ -584,8 +586,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 bool is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-           scheme == "file";
+    return std::find(std::begin(special_schemes), std::end(special_schemes), scheme) != std::end(special_schemes);
 }
 
 void set_username(Url& url, std::string_view value) {

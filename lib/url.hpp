@@ -71,6 +71,7 @@ lib::Status basic_parse(std::string_view input, Url& url, State state_override);
 
 // Helpers that URL Pattern canonicalisation needs.
 std::optional<std::uint16_t> default_port(std::string_view scheme);  // 80, 443, 21, ... or nothing
+inline constexpr std::string_view special_schemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
 bool is_special_scheme(std::string_view scheme);
 void set_username(Url& url, std::string_view value);  // the standard's "set the username"
 void set_password(Url& url, std::string_view value);  // the standard's "set the password"

@@ -299,8 +299,7 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
     std::string result;
     if (ascii && !has_xn_label(domain)) {
         // For such a domain the IDNA step only lowercases.
-        result.reserve(domain.size());
-        for (char c : domain) result.push_back(to_ascii_lower(c));
+        result = lib::text::to_ascii_lowercase(domain);
     } else {
         std::optional<std::string> mapped = uts46_to_ascii(domain);
         if (!mapped) return std::nullopt;

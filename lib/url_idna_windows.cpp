@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "lib/ascii_case.hpp"
 #include "lib/url_idna.hpp"
 #include "lib/wide_windows.hpp"
 
@@ -20,8 +21,6 @@ std::optional<std::string> convert(std::string_view label, Convert convert_label
 }
 
 std::optional<std::string> label_to_ascii(std::string_view label) { return convert(label, IdnToAscii); }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool is_ascii(std::string_view text) {
     for (unsigned char c : text) {
@@ -62,7 +61,7 @@ bool append_label(std::string& out, std::string_view label) {
         return true;
     }
     const std::size_t from = out.size();
-    for (char c : label) out.push_back(ascii_lower(c));
+    for (char c : label) out.push_back(lib::text::to_ascii_lower(c));
     const std::string_view lowered = std::string_view(out).substr(from);
     return !starts_with_xn(lowered) || is_valid_alabel(lowered);
 }

@@ -4,13 +4,9 @@
 #include <iterator>
 #include <vector>
 
+#include "lib/url.hpp"
+
 namespace lib::url_pattern {
-
-namespace {
-
-constexpr std::string_view special_schemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
-
-}  // namespace
 
 lib::Result<Component> compile_component(const char* name, std::string_view input, const EncodingCallback& encode,
                                          const Options& options) {
@@ -28,7 +24,7 @@ lib::Result<Component> compile_component(const char* name, std::string_view inpu
 }
 
 bool matches_special_scheme(const Component& protocol) {
-    return std::any_of(std::begin(special_schemes), std::end(special_schemes),
+    return std::any_of(std::begin(lib::url::special_schemes), std::end(lib::url::special_schemes),
                        [&](std::string_view scheme) { return protocol.matcher.test(scheme); });
 }
 
