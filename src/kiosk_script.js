@@ -49,6 +49,7 @@
   var attachShadow = method(Element, 'attachShadow');
   var removeNode = method(Element, 'remove');
   var appendChild = method(Node, 'appendChild');
+  var isConnected = accessor(Node.prototype, 'isConnected', 'get');
   var setText = accessor(Node.prototype, 'textContent', 'set');
   var styleOf = accessor(HTMLElement.prototype, 'style', 'get');
   var setStyle = method(CSSStyleDeclaration, 'setProperty');
@@ -123,6 +124,8 @@
 
   function ask(command) {
     var root = rootOf(document);
+    // A box whose host the page has taken out of the document can no longer be answered: a new one replaces it.
+    if (box && !isConnected(box.host)) box = null;
     if (box || !root) return;
     // The host covers the window; the page sees only this element, never what is inside it.
     var host = make('div', {
@@ -191,8 +194,12 @@
     return new PromiseType(function (resolve) {
       function decide(locked) {
         if (locked) {
-          ask(command);
-          resolve();
+          // Answered even when the box cannot be built on this page.
+          try {
+            ask(command);
+          } finally {
+            resolve();
+          }
           return;
         }
         // Nothing to show without the box.

@@ -705,3 +705,17 @@ test('the close guard opens the real box on a page that tried to replace __pelor
   assert.deepEqual(seen.caught, []);
   await page.context().close();
 });
+
+test('a box that the page took out of the document is replaced by a new one at the next request', async () => {
+  const page = await open({ url: 'http://aula.test/hostil.html', rules: { kiosk_active: { ok: true } } });
+  await page.keyboard.press('F11');
+  await settle(page);
+  await page.evaluate(() => __test.boxHosts()[0].remove());
+  assert.equal(await box(page), null);
+  await page.evaluate("window.__pelorantAsk('quit_app')");
+  await settle(page);
+  const shown = await box(page);
+  assert.equal(shown.count, 1);
+  assert.equal(shown.focused, true, 'the new field has the focus');
+  await page.context().close();
+});
