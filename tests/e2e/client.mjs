@@ -108,3 +108,27 @@ export async function startClient(session, args = [], { env = {} } = {}) {
 
 // The requests of a demo server, as "METHOD /path?query" lines.
 export const requestLines = (server) => server.requests().map((r) => `${r.method} ${r.path}${r.query}`);
+
+// Runs `body` with the demo server's settings changed; the server is left as it was found.
+export async function withServerConfig(session, changes, body) {
+  const { server } = session;
+  const saved = structuredClone(server.config);
+  Object.assign(server.config, changes);
+  try {
+    await body(server);
+  } finally {
+    for (const key of Object.keys(server.config)) delete server.config[key];
+    Object.assign(server.config, saved);
+  }
+}
+
+// Alt+F4 is the window manager's close key; it never reaches the page. It is sent again while the window
+// manager may still be settling the focus, until the page reports that the close guard has opened the box.
+export async function closeRequest(session) {
+  const opened = () => session.server.reports().filter((report) => report.event === 'box-open').length;
+  await waitFor(async () => {
+    const seen = opened();
+    await session.key('alt+F4');
+    return session.server.waitFor(() => opened() > seen, 3000, 'a close request').catch(() => false);
+  }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
+}

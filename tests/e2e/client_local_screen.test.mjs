@@ -7,24 +7,11 @@ import path from 'node:path';
 import { startSession } from './harness.mjs';
 import { startDemoServer } from '../../tools/demo_server.mjs';
 import { freePort } from './inspector.mjs';
-import { startClient, localScreen, defaultAddresses, requestLines } from './client.mjs';
+import { startClient, localScreen, defaultAddresses, requestLines, withServerConfig } from './client.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
 after(async () => session?.stop());
-
-// Every test leaves the shared demo server as it found it.
-async function withServerConfig(changes, body) {
-  const { server } = session;
-  const saved = structuredClone(server.config);
-  Object.assign(server.config, changes);
-  try {
-    await body(server);
-  } finally {
-    for (const key of Object.keys(server.config)) delete server.config[key];
-    Object.assign(server.config, saved);
-  }
-}
 
 const pings = (server) => server.requests().filter((r) => r.path === '/api/v1/ping').length;
 
@@ -154,7 +141,7 @@ test('a server page gets kiosk_active only, and may navigate within its own orig
   </script>`;
   try {
     const pages = { '/': page, '/inside': '<!doctype html><title>Dentro</title>' };
-    await withServerConfig({ pages }, async (server) => {
+    await withServerConfig(session, { pages }, async (server) => {
       const client = await startClient(session, [`--server=${server.url}`]);
       t.after(() => client.stop());
       const start = await server.waitFor(() => server.reports().find((r) => r.page === 'start'), 60000, 'the calls');
@@ -175,7 +162,7 @@ test('a server page gets kiosk_active only, and may navigate within its own orig
 });
 
 test('when the server stops answering, the third failed probe brings back the local screen', async (t) => {
-  await withServerConfig({}, async (server) => {
+  await withServerConfig(session, {}, async (server) => {
     const client = await startClient(session, [`--server=${server.url}`]);
     t.after(() => client.stop());
     await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page');
@@ -198,7 +185,7 @@ test('when the server stops answering, the third failed probe brings back the lo
 test('a page under /play/ stays however many probes fail', async (t) => {
   const pages = { '/': "<!doctype html><script>location.replace('/play/juego')</script>",
                   '/play/juego': '<!doctype html><title>Juego</title><p>Jugando</p>' };
-  await withServerConfig({ pages }, async (server) => {
+  await withServerConfig(session, { pages }, async (server) => {
     const client = await startClient(session, [`--server=${server.url}`]);
     t.after(() => client.stop());
     await client.waitForLocation((href) => href === `${server.url}/play/juego`, 'the play page');
@@ -213,7 +200,7 @@ test('a page under /play/ stays however many probes fail', async (t) => {
 test('the web view\'s error page under a /play/ address goes back to the local screen once three probes failed',
   async (t) => {
     const pages = { '/play/x': '<!doctype html><title>Juego</title><p id="play">Jugando</p>' };
-    await withServerConfig({ pages }, async (server) => {
+    await withServerConfig(session, { pages }, async (server) => {
       const client = await startClient(session, [`--server=${server.url}`]);
       t.after(() => client.stop());
       await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page');

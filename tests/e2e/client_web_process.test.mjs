@@ -3,8 +3,8 @@
 // inspector loses the page with its web process, so the pages report what they see to the demo server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSession, waitFor } from './harness.mjs';
-import { startClient, requestLines } from './client.mjs';
+import { startSession } from './harness.mjs';
+import { startClient, requestLines, withServerConfig, closeRequest } from './client.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
@@ -39,17 +39,6 @@ const hangingPage = `<!doctype html><title>Cuelga</title><h1>Cuelga</h1>
 navigator.sendBeacon('/report', JSON.stringify({ event: 'hanging' }));
 setTimeout(function () { for (;;) {} }, 500);
 </script>`;
-
-async function withPages(pages, body) {
-  const { server } = session;
-  const saved = server.config.pages;
-  server.config.pages = pages;
-  try {
-    await body(server);
-  } finally {
-    server.config.pages = saved;
-  }
-}
 
 // The next report of `event` after those already seen.
 function nextReport(server, event, what, timeout = 60000) {
@@ -86,7 +75,7 @@ test('a web process killed under the server page: the server page comes back and
 
 test('with the lock on, a dead web process keeps the window, and the page that comes back asks for the password',
   async (t) => {
-    await withPages({ '/': reportingPage }, async (server) => {
+    await withServerConfig(session, { pages: { '/': reportingPage } }, async (server) => {
       const reports = server.reports().length;
       const client = await startClient(session, [`--server=${server.url}`]);
       t.after(() => client.stop());
@@ -114,12 +103,7 @@ test('with the lock on, a dead web process keeps the window, and the page that c
       await session.key('Escape');
       await closed();
       // The close guard opens the box again.
-      await waitFor(async () => {
-        const seen = server.reports().filter((r) => r.event === 'box-open').length;
-        await session.key('alt+F4');
-        return server.waitFor(() => server.reports().filter((r) => r.event === 'box-open').length > seen, 3000,
-                              'a close request').catch(() => false);
-      }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
+      await closeRequest(session);
       assert.ok(client.program.running);
       assert.deepEqual(await session.windows('^Pelorant$'), [window]);
     });
@@ -127,7 +111,7 @@ test('with the lock on, a dead web process keeps the window, and the page that c
 
 test('a web process that stays unresponsive for about 15 s is ended and the server page comes back',
   async (t) => {
-    await withPages({ '/cuelga': hangingPage }, async (server) => {
+    await withServerConfig(session, { pages: { '/cuelga': hangingPage } }, async (server) => {
       const client = await startClient(session, [`--server=${server.url}`]);
       t.after(() => client.stop());
       await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page');

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { buildDir, startSession, waitFor } from './harness.mjs';
 import { connectInspector, freePort } from './inspector.mjs';
+import { closeRequest } from './client.mjs';
 
 const run = promisify(execFile);
 const program = path.join(buildDir, 'pelorant');
@@ -125,16 +126,6 @@ async function pixel(session, x, y) {
   return match ? match.slice(1, 4).join(',') : stdout;
 }
 
-// Alt+F4 is the window manager's close key; it never reaches the page. It is sent again while the window
-// manager may still be settling the focus, until the close guard has opened the box.
-async function closeRequest(session, reports) {
-  await waitFor(async () => {
-    const seen = reports('box-open').length;
-    await session.key('alt+F4');
-    return session.server.waitFor(() => reports('box-open').length > seen, 3000, 'a close request').catch(() => false);
-  }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
-}
-
 test('with the lock on, Ctrl+Shift+Q asks for the password; a wrong one waits and fails, the right one quits with 0',
   { timeout: 180000 }, async () => {
     await withClient(true, async ({ session, client, next, box }) => {
@@ -194,7 +185,7 @@ test('with the lock on, F11 and the password leave full screen, and again return
 test('with the lock on, a close request from the window manager keeps the window and shows the box',
   { timeout: 180000 }, async () => {
     await withClient(true, async ({ session, client, window, reports, box }) => {
-      await closeRequest(session, reports);
+      await closeRequest(session);
       assert.match((await box()).text, /Clave del docente/);
 
       // A second close request while the box is open changes nothing; the page cannot tell when it arrives.
@@ -211,7 +202,7 @@ test('on a hostile page the close guard opens the real box, and the page gets no
   { timeout: 180000 }, async () => {
     await withClient(true, async ({ session, client, reports, box }) => {
       assert.equal(reports('shown')[0].extra.askReplaced, false, 'the page could not replace __pelorantAsk');
-      await closeRequest(session, reports);
+      await closeRequest(session);
       assert.equal((await box()).focused, true, 'the page could not pull the focus out of the box');
 
       await type(session, 'mala');
