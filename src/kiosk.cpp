@@ -105,6 +105,8 @@ bool verify_kiosk_password(std::string_view record, std::string_view password) {
     auto dollar = record.find('$');
     if (dollar == std::string_view::npos) return false;
     auto stored = record.substr(dollar + 1);
+    // No hash matches an empty one (the oversized record): nothing to compute.
+    if (stored.empty()) return false;
     auto computed = hash_kiosk_password(record.substr(0, dollar), password);
     return lib::crypto::equal_constant_time(computed, stored);
 }
