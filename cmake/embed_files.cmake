@@ -5,7 +5,7 @@
 #
 # With COLLECT (a script that takes --root and --out and writes the files under their keys plus keys.txt and,
 # optionally, script_hash.txt) the files come from the script's output; without it, every file of DIR.
-find_package(Python3 COMPONENTS Interpreter)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_executable(embed_files ${PROJECT_SOURCE_DIR}/tools/embed_files.cpp)
 target_link_libraries(embed_files PRIVATE PkgConfig::BROTLI)

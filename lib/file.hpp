@@ -16,8 +16,8 @@ namespace lib::fs {
 // OS error texts.
 lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
-// The file's content as bytes: all of it, or its first `limit` bytes when it holds more. Failure texts are OS
-// error texts.
+// The file's content as bytes: all of it, or its first `limit` bytes when it holds more. Anything but a regular
+// file (a FIFO, a device, a folder) fails at once, without waiting for a writer. Failure texts are OS error texts.
 lib::Result<std::string> read_file(const std::filesystem::path& path,
                                    std::size_t limit = std::numeric_limits<std::size_t>::max());
 

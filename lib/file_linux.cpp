@@ -66,8 +66,12 @@ void remove_file(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 }  // namespace platform
 
 lib::Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Without O_NONBLOCK a FIFO would hold the open until some writer came; it is no file to read anyway.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) return lib::fail(lib::os::error_text(errno));
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) return lib::fail(lib::os::error_text(errno));
+    if (!S_ISREG(status.st_mode)) return lib::fail(lib::os::error_text(EINVAL));
     std::string content;
     char buffer[16384];
     while (content.size() < limit) {

@@ -66,6 +66,8 @@ lib::Result<std::string> read_file(const std::filesystem::path& path, std::size_
     Handle file{CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) return lib::fail(lib::os::error_text(static_cast<int>(GetLastError())));
+    // A pipe or a device at the path is no file to read, and reading it could wait for ever.
+    if (GetFileType(file.handle) != FILE_TYPE_DISK) return lib::fail(lib::os::error_text(ERROR_INVALID_FUNCTION));
     std::string content;
     char buffer[16384];
     while (content.size() < limit) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "lib/ascii_case.hpp"
@@ -28,12 +29,19 @@ struct Curl {
     decltype(&::curl_version_info) version_info = nullptr;
 };
 
+// Writes the failure to standard error: every request fails alike afterwards, and a program whose requests
+// count as unanswered would otherwise show no sign of why.
+lib::Result<const Curl*> reported(lib::Result<const Curl*> opened) {
+    if (!opened) std::fprintf(stderr, "the HTTP library could not start: %s\n", opened.error().c_str());
+    return opened;
+}
+
 // libcurl is opened at its first use, not at every start: with its TLS, SSH and LDAP libraries it would add
 // about a fifth to the loader's work before the window. The failure says why it cannot be opened or started.
 // The initialisation runs once (curl_global_init is not safe to race with itself on every build of libcurl),
 // and a caller that comes meanwhile waits for it.
 const lib::Result<const Curl*>& curl_library() {
-    static const lib::Result<const Curl*> api = []() -> lib::Result<const Curl*> {
+    static const lib::Result<const Curl*> api = reported([]() -> lib::Result<const Curl*> {
         auto library = lib::SharedLibrary::open("libcurl.so.4");
         if (!library) return lib::fail(std::move(library).error());
         static Curl curl;
@@ -50,7 +58,7 @@ const lib::Result<const Curl*>& curl_library() {
         if (!bound) return lib::fail(std::string("libcurl.so.4 lacks a function this program uses"));
         if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return lib::fail(std::string("curl_global_init failed"));
         return &curl;
-    }();
+    }());
     return api;
 }
 
@@ -345,7 +353,11 @@ Result<Response, Error> get(const Request& request) {
 
     transfer.last_progress = Clock::now();
     const CURLcode code = api->easy_perform(curl);
-    if (code != CURLE_OK) return lib::fail(classify(*api, code, transfer, detail));
+    if (code != CURLE_OK) {
+        Error error = classify(*api, code, transfer, detail);
+        api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &error.status);
+        return lib::fail(std::move(error));
+    }
     // gzip data cut short is not the whole body.
     if (transfer.gzip && !transfer.gzip->finished()) {
         return lib::fail(make_error(Error::Kind::Other, api->easy_strerror(CURLE_BAD_CONTENT_ENCODING)));

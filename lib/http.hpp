@@ -42,6 +42,9 @@ struct Error {
     enum class Kind { Timeout, TooLarge, Stalled, Connect, Other };
     Kind kind = Kind::Other;
     std::string message;
+    // The status of an answer whose body failed (too large, cut, too slow), so that a caller can look at it
+    // first; 0 when no status line had arrived.
+    long status = 0;
 };
 
 Result<Response, Error> get(const Request& request);

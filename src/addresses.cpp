@@ -31,8 +31,9 @@ std::string normalize_address(std::string_view text) {
 }
 
 std::optional<std::string> read_server_file(const std::filesystem::path& path) {
-    auto content = lib::fs::read_file(path);
-    if (!content || !lib::text::is_valid_utf8(*content)) return std::nullopt;
+    // One byte past the bound is enough to tell a file that is too large, however large it is.
+    auto content = lib::fs::read_file(path, max_server_file_bytes + 1);
+    if (!content || content->size() > max_server_file_bytes || !lib::text::is_valid_utf8(*content)) return std::nullopt;
     const auto text = lib::text::trim(*content);
     if (text.empty()) return std::nullopt;
     return normalize_address(text);

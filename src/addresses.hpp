@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,11 +14,14 @@ namespace pelorant {
 // The one local-network host name behind the built-in default addresses.
 inline constexpr std::string_view default_server_host = "pelorant";
 inline constexpr std::string_view server_file_name = "servidor.txt";
+// A stored address is under 300 bytes; a server file is read no further than this.
+inline constexpr std::size_t max_server_file_bytes = 4096;
 
 // Brings typed or stored text to the form of a server address: "http://" or "https://" and no trailing "/".
 std::string normalize_address(std::string_view text);
 
-// The address a server file holds; nothing for a missing, unreadable, non-UTF-8 or blank file.
+// The address a server file holds; nothing for a missing, unreadable, non-UTF-8 or blank file, for one larger
+// than `max_server_file_bytes`, and for anything but a regular file.
 std::optional<std::string> read_server_file(const std::filesystem::path& path);
 
 // The candidates of one search, in the order that decides the winner: "--server=", the machine-wide file,

@@ -22,8 +22,8 @@ using CommandAnswer = std::function<void(CommandResult)>;
 
 void find_server(shell::App& app, CommandAnswer answer);
 void save_server(shell::App& app, std::string address, CommandAnswer answer);
-CommandResult check_update(shell::App& app);
-CommandResult install_update(shell::App& app);
+void check_update(shell::App& app, CommandAnswer answer);
+void install_update(shell::App& app, CommandAnswer answer);
 void quit_app(shell::App& app, std::optional<std::string> password, CommandAnswer answer);
 void toggle_fullscreen(shell::App& app, std::shared_ptr<shell::Window> window, std::optional<std::string> password,
                        CommandAnswer answer);

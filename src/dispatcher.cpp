@@ -109,9 +109,13 @@ void run_save_server(shell::App& app, const AdmittedCall& call, CommandAnswer an
     save_server(app, std::move(*address), std::move(answer));
 }
 
-void run_check_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) { answer(check_update(app)); }
+void run_check_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) {
+    check_update(app, std::move(answer));
+}
 
-void run_install_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) { answer(install_update(app)); }
+void run_install_update(shell::App& app, const AdmittedCall&, CommandAnswer answer) {
+    install_update(app, std::move(answer));
+}
 
 void run_quit_app(shell::App& app, const AdmittedCall& call, CommandAnswer answer) {
     auto password = optional_text(call, "password");

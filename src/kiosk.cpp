@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -20,9 +19,26 @@ namespace {
 constexpr std::string_view set_option = "--fijar-clave=";
 constexpr std::string_view remove_option = "--quitar-clave";
 constexpr int iterations = 100000;
-// What a kiosk file too large to be a record reads as: a record whose hash part is empty, which keeps the lock
-// on and matches no password, as a damaged record does.
+// What a kiosk file too large to be a record, but whose first bytes hold a "$", reads as: a record whose hash
+// part is empty, which keeps the lock on and matches no password, as a damaged record does.
 constexpr std::string_view oversized_record = "$";
+
+// UTF-8 but for a sequence that the bound may have cut at the very end.
+bool is_utf8_cut_at_end(std::string_view bytes) {
+    for (std::size_t cut = 0; cut <= 3 && cut <= bytes.size(); ++cut) {
+        const auto kept = bytes.substr(0, bytes.size() - cut);
+        if (!lib::text::is_valid_utf8(kept)) continue;
+        if (cut == 0) return true;
+        // The cut bytes must be the start of a longer sequence: a lead byte, then continuation bytes only.
+        const auto tail = bytes.substr(kept.size());
+        const auto lead = static_cast<unsigned char>(tail[0]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (lead > 0xF4 || length <= tail.size()) continue;
+        return std::all_of(tail.begin() + 1, tail.end(),
+                           [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+    }
+    return false;
+}
 
 template <class Unsigned>
 std::string lower_hex(Unsigned value) {
@@ -43,10 +59,7 @@ std::string make_salt() {
 
 int set_password(const std::filesystem::path& file, std::string_view password) {
     if (password.empty()) return 1;
-    if (password.size() > max_kiosk_password_bytes) {
-        std::fprintf(stderr, "no se guardó la clave: tiene más de %zu bytes\n", max_kiosk_password_bytes);
-        return 1;
-    }
+    if (password.size() > max_kiosk_password_bytes) return 1;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return 1;
@@ -95,8 +108,11 @@ std::optional<std::string> read_kiosk_record() {
     // One byte past the bound is enough to tell a file that is too large, however large it is.
     auto content = lib::fs::read_file(*path, max_kiosk_file_bytes + 1);
     if (!content) return std::nullopt;
-    if (content->size() > max_kiosk_file_bytes) return std::string(oversized_record);
-    return parse_kiosk_record(*content);
+    if (content->size() <= max_kiosk_file_bytes) return parse_kiosk_record(*content);
+    // Too large to be a record: one that may have been meant as one keeps the lock on, anything else is none.
+    const std::string_view bounded = std::string_view(*content).substr(0, max_kiosk_file_bytes);
+    if (bounded.find('$') == std::string_view::npos || !is_utf8_cut_at_end(bounded)) return std::nullopt;
+    return std::string(oversized_record);
 }
 
 bool verify_kiosk_password(std::string_view record, std::string_view password) {

@@ -50,6 +50,11 @@ bool is_local_origin(std::string_view url) {
     return parsed && on_local_origin(*parsed);
 }
 
+bool is_play_page(std::string_view url) {
+    const auto parsed = lib::url::parse(url);
+    return parsed && !on_local_origin(*parsed) && parsed->pathname().starts_with("/play/");
+}
+
 void set_server(shell::App& app, std::string address) {
     auto net = app.state<Net>();
     if (!net) return;

@@ -28,6 +28,10 @@ private:
 // True when the URL's scheme is the local scheme, the only one the local screen is served under.
 bool is_local_origin(std::string_view url);
 
+// True for a server page whose path starts with "/play/" (exactly, case-sensitive): a game, which neither the
+// connection watch nor the web-process recovery interrupts.
+bool is_play_page(std::string_view url);
+
 // Stores the address as the chosen server and, while the main window shows the local screen, its base.
 void set_server(shell::App& app, std::string address);
 

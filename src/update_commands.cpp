@@ -1,9 +1,11 @@
 #include "src/update_commands.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "lib/http.hpp"
 #include "lib/minisign.hpp"
+#include "shell/tasks.hpp"
 #include "src/commands.hpp"
 #include "src/installer.hpp"
 
@@ -77,36 +79,55 @@ lib::Status verify_installer(const AvailableUpdate& update, std::string_view byt
                                                update.version_bound_signature);
 }
 
-CommandResult check_update(shell::App& app) {
+void check_update(shell::App& app, CommandAnswer answer) {
     const bool automatic = !updates_switched_off(app);
-    auto update = lookup_update(app);
-    if (!update) return lib::fail(shell::Json(std::move(update).error()));
-    if (!*update) return shell::Json(nullptr);
-    shell::Json info = shell::Json::object();
-    info["version"] = (*update)->version;
-    info["auto"] = automatic;
-    return info;
+    lookup_update(app, [automatic, answer = std::move(answer)](LookupOutcome update) {
+        if (!update) return answer(lib::fail(shell::Json(std::move(update).error())));
+        if (!*update) return answer(shell::Json(nullptr));
+        shell::Json info = shell::Json::object();
+        info["version"] = (*update)->version;
+        info["auto"] = automatic;
+        answer(std::move(info));
+    });
 }
 
-lib::Result<shell::Json, shell::Json> install_update_with(shell::App& app, const InstallerLauncher& launcher) {
-    if (updates_switched_off(app)) {
-        return lib::fail(shell::Json("Las actualizaciones automáticas están desactivadas en este equipo."));
-    }
-    auto update = lookup_update(app);
-    if (!update) return lib::fail(shell::Json(std::move(update).error()));
-    if (!*update) return shell::Json(nullptr);
-    auto bytes = download_installer(**update);
-    if (!bytes) return lib::fail(shell::Json(std::move(bytes).error()));
-    if (auto verified = verify_installer(**update, *bytes); !verified) {
+namespace {
+
+// The installer's signature checked, then the hand-off, in the command's task.
+CommandResult check_and_hand_off(shell::App& app, const AvailableUpdate& update, const std::string& bytes,
+                                 const InstallerLauncher& launcher) {
+    if (auto verified = verify_installer(update, bytes); !verified) {
         return lib::fail(shell::Json(std::move(verified).error()));
     }
-    if (auto handed = hand_off_installer(app, *bytes, **update, launcher); !handed) {
+    if (auto handed = hand_off_installer(app, bytes, update, launcher); !handed) {
         return lib::fail(shell::Json(std::move(handed).error()));
     }
     // The installer runs and the shell is ending the process; the page's answer is never read.
     return shell::Json(nullptr);
 }
 
-CommandResult install_update(shell::App& app) { return install_update_with(app, platform_installer_launcher()); }
+}  // namespace
+
+void install_update_with(shell::App& app, const InstallerLauncher& launcher, CommandAnswer answer) {
+    if (updates_switched_off(app)) {
+        return answer(lib::fail(shell::Json("Las actualizaciones automáticas están desactivadas en este equipo.")));
+    }
+    lookup_update(app, [&app, &launcher, answer = std::move(answer)](LookupOutcome found) {
+        if (!found) return answer(lib::fail(shell::Json(std::move(found).error())));
+        if (!*found) return answer(shell::Json(nullptr));
+        auto update = std::make_shared<const AvailableUpdate>(std::move(**found));
+        // The download waits on the blocking pool; the check and the hand-off follow in a command task.
+        shell::run_blocking(
+            app.tasks(), [update] { return download_installer(*update); },
+            [&app, &launcher, update, answer](lib::Result<std::string> bytes) {
+                if (!bytes) return answer(lib::fail(shell::Json(std::move(bytes).error())));
+                answer(check_and_hand_off(app, *update, *bytes, launcher));
+            });
+    });
+}
+
+void install_update(shell::App& app, CommandAnswer answer) {
+    install_update_with(app, platform_installer_launcher(), std::move(answer));
+}
 
 }  // namespace pelorant

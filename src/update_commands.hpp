@@ -8,6 +8,7 @@
 #include "lib/result.hpp"
 #include "shell/app.hpp"
 #include "shell/page_call.hpp"
+#include "src/commands.hpp"
 #include "src/installer_launch.hpp"
 #include "src/update_lookup.hpp"
 
@@ -28,7 +29,7 @@ lib::Result<std::string> download_installer(const AvailableUpdate& update, const
 // Checks the installer's minisign signature with the configured key and the version it was signed for.
 lib::Status verify_installer(const AvailableUpdate& update, std::string_view bytes);
 
-// install_update with a chosen platform launcher, for tests.
-lib::Result<shell::Json, shell::Json> install_update_with(shell::App& app, const InstallerLauncher& launcher);
+// install_update with a chosen platform launcher, which must outlive the command, for tests.
+void install_update_with(shell::App& app, const InstallerLauncher& launcher, CommandAnswer answer);
 
 }  // namespace pelorant

@@ -5,6 +5,7 @@
 #include "config/product_info.hpp"
 #include "lib/semver.hpp"
 #include "lib/url.hpp"
+#include "shell/tasks.hpp"
 #include "src/net.hpp"
 #include "src/update_manifest.hpp"
 
@@ -64,16 +65,18 @@ lib::Result<std::optional<shell::Json>> fetch_manifest(const std::string& url, c
     request.verify_certificate = !config.skip_certificate_check;
     request.verify_host_name = !config.skip_host_name_check;
     auto response = lib::http::get(request);
+    // The status decides before the body: the cap is for a manifest, and a large error page is no manifest.
+    const long status = response ? response->status : response.error().status;
+    if (status == 204) return std::optional<shell::Json>();
+    if (status != 0 && (status < 200 || status > 299)) {
+        return lib::fail("Could not fetch a valid release JSON from the remote");
+    }
     if (!response) {
         if (response.error().kind == lib::http::Error::Kind::TooLarge) {
             return lib::fail("The update manifest was refused: it is larger than " +
                              std::to_string(max_manifest_bytes >> 20) + " MiB");
         }
         return lib::fail(std::move(response).error().message);
-    }
-    if (response->status == 204) return std::optional<shell::Json>();
-    if (response->status < 200 || response->status > 299) {
-        return lib::fail("Could not fetch a valid release JSON from the remote");
     }
     try {
         return std::optional<shell::Json>(shell::Json::parse(response->body));
@@ -82,39 +85,14 @@ lib::Result<std::optional<shell::Json>> fetch_manifest(const std::string& url, c
     }
 }
 
-}  // namespace
-
-lib::Result<std::string> update_endpoint(std::string_view server) {
-    while (!server.empty() && server.back() == '/') server.remove_suffix(1);
-    auto url = lib::url::parse(std::string(server) + std::string(manifest_path));
-    if (!url) return lib::fail(std::move(url).error());
-    return url->href();
-}
-
-lib::Result<std::optional<AvailableUpdate>> lookup_update(shell::App& app) {
-    const auto net = app.state<Net>();
-    const std::optional<std::string> server = net ? net->chosen_server() : std::nullopt;
-    if (!server) return std::optional<AvailableUpdate>();
-
-    const auto config = app.state<UpdaterConfig>();
-    if (!config) return lib::fail("the updater has not been set up");
-    auto product = make_product_info();
-    if (!product) return lib::fail(std::move(product).error());
-    const std::string current_version = lib::semver::to_string(product->version);
-
-    auto endpoint = update_endpoint(*server);
-    if (!endpoint) return lib::fail(std::move(endpoint).error());
-    if (auto allowed = check_update_endpoint(*config, *endpoint); !allowed)
-        return lib::fail(std::move(allowed).error());
-    auto url = fill_placeholders(std::move(*endpoint), current_version);
-    if (!url) return lib::fail(std::move(url).error());
-
-    auto json = fetch_manifest(*url, *config, "pelorant-updater/" + current_version);
+// The lookup's outcome from the fetched manifest.
+LookupOutcome read_update(const shell::App& app, const UpdaterConfig& config, ProductInfo product,
+                          const std::string& current_version, lib::Result<std::optional<shell::Json>> json) {
     if (!json) return lib::fail(std::move(json).error());
     if (!*json) return std::optional<AvailableUpdate>();
     auto manifest = read_update_manifest(**json);
     if (!manifest) return lib::fail(std::move(manifest).error());
-    auto download = choose_update_download(*manifest, product->version, config->accept_older_versions);
+    auto download = choose_update_download(*manifest, product.version, config.accept_older_versions);
     if (!download) return lib::fail(std::move(download).error());
     if (!*download) return std::optional<AvailableUpdate>();
 
@@ -126,15 +104,53 @@ lib::Result<std::optional<AvailableUpdate>> lookup_update(shell::App& app) {
     update.download_url = std::move((*download)->url);
     update.signature = std::move((*download)->signature);
     update.raw_json = std::move(**json);
-    update.app_name = product->product_name;
+    update.app_name = std::move(product.product_name);
     update.launch_args = app.args();
-    update.public_key = config->public_key;
-    update.install_mode = config->installer_ui;
-    update.installer_args = config->extra_installer_args;
-    update.skip_certificate_check = config->skip_certificate_check;
-    update.skip_host_name_check = config->skip_host_name_check;
-    update.version_bound_signature = config->version_bound_signature;
+    update.public_key = config.public_key;
+    update.install_mode = config.installer_ui;
+    update.installer_args = config.extra_installer_args;
+    update.skip_certificate_check = config.skip_certificate_check;
+    update.skip_host_name_check = config.skip_host_name_check;
+    update.version_bound_signature = config.version_bound_signature;
     return std::optional<AvailableUpdate>(std::move(update));
+}
+
+}  // namespace
+
+lib::Result<std::string> update_endpoint(std::string_view server) {
+    while (!server.empty() && server.back() == '/') server.remove_suffix(1);
+    auto url = lib::url::parse(std::string(server) + std::string(manifest_path));
+    if (!url) return lib::fail(std::move(url).error());
+    return url->href();
+}
+
+void lookup_update(shell::App& app, LookupAnswer then) {
+    const auto net = app.state<Net>();
+    const std::optional<std::string> server = net ? net->chosen_server() : std::nullopt;
+    if (!server) return then(std::optional<AvailableUpdate>());
+
+    const auto config = app.state<UpdaterConfig>();
+    if (!config) return then(lib::fail(std::string("the updater has not been set up")));
+    auto product = make_product_info();
+    if (!product) return then(lib::fail(std::move(product).error()));
+    const std::string current_version = lib::semver::to_string(product->version);
+
+    auto endpoint = update_endpoint(*server);
+    if (!endpoint) return then(lib::fail(std::move(endpoint).error()));
+    if (auto allowed = check_update_endpoint(*config, *endpoint); !allowed)
+        return then(lib::fail(std::move(allowed).error()));
+    auto url = fill_placeholders(std::move(*endpoint), current_version);
+    if (!url) return then(lib::fail(std::move(url).error()));
+
+    shell::run_blocking(
+        app.tasks(),
+        [url = std::move(*url), config, user_agent = "pelorant-updater/" + current_version] {
+            return fetch_manifest(url, *config, user_agent);
+        },
+        [&app, config, product = std::move(*product), current_version,
+         then = std::move(then)](lib::Result<std::optional<shell::Json>> json) mutable {
+            then(read_update(app, *config, std::move(product), current_version, std::move(json)));
+        });
 }
 
 }  // namespace pelorant

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,14 @@ struct AvailableUpdate {
 // The update endpoint under a server address: every trailing "/" removed, then the manifest path.
 lib::Result<std::string> update_endpoint(std::string_view server);
 
-// Asks the chosen server for its update manifest. Nothing without a chosen server (and no request), or when
-// the server offers no newer client; a failure text otherwise.
-lib::Result<std::optional<AvailableUpdate>> lookup_update(shell::App& app);
+// What a lookup answers: nothing without a chosen server (and no request), or when the server offers no newer
+// client; an update; or a failure text.
+using LookupOutcome = lib::Result<std::optional<AvailableUpdate>>;
+using LookupAnswer = std::function<void(LookupOutcome)>;
+
+// Asks the chosen server for its update manifest. The request waits on the blocking pool and `then` runs once,
+// as a command task, with the outcome (at once, in the calling task, when no request is made); so no command
+// thread waits for the server.
+void lookup_update(shell::App& app, LookupAnswer then);
 
 }  // namespace pelorant

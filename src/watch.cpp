@@ -11,12 +11,6 @@
 #include "src/search.hpp"
 
 namespace pelorant {
-namespace {
-
-constexpr std::string_view play_prefix = "/play/";
-
-}  // namespace
-
 lib::Status start_connection_watch(shell::App& app, std::chrono::milliseconds pause) {
     try {
         std::thread(connection_watch, std::ref(app), pause).detach();
@@ -57,9 +51,7 @@ void watch_step(shell::App& app, int& fails) {
     const auto error_page = window->shows_error_page();
     if (!error_page) return;
     if (!*error_page) {
-        const auto parsed = lib::url::parse(*url);
-        if (!parsed) return;
-        if (is_local_origin(*url) || parsed->pathname().starts_with(play_prefix)) return;
+        if (!lib::url::parse(*url) || is_local_origin(*url) || is_play_page(*url)) return;
     }
     show_local_screen(app, lost_connection_query, true);
 }

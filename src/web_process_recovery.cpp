@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "src/net.hpp"
-#include "src/watch.hpp"
 
 namespace pelorant {
 
@@ -14,10 +13,15 @@ WebProcessRecovery::WebProcessRecovery(shell::App& app, std::string start_page)
 void WebProcessRecovery::on_event(shell::WindowEvent::Kind kind, Clock::time_point now) {
     using Kind = shell::WindowEvent::Kind;
     bool now_back = false;
+    // Read before the lock: the bound is that of the page which stopped answering.
+    const bool play = kind == Kind::WebProcessUnresponsive && shows_play_page();
     {
         std::lock_guard lock(mutex_);
         if (kind == Kind::WebProcessUnresponsive) {
-            if (!unresponsive_since_) unresponsive_since_ = now;
+            if (!unresponsive_since_) {
+                unresponsive_since_ = now;
+                bound_ = play ? play_unresponsive_bound : unresponsive_bound;
+            }
             return;
         }
         if (kind == Kind::WebProcessResponsive) {
@@ -44,9 +48,7 @@ void WebProcessRecovery::on_event(shell::WindowEvent::Kind kind, Clock::time_poi
 std::optional<WebProcessRecovery::Clock::time_point> WebProcessRecovery::due() const {
     std::lock_guard lock(mutex_);
     std::optional<Clock::time_point> next = retry_at_;
-    if (unresponsive_since_ && (!next || *unresponsive_since_ + unresponsive_bound < *next)) {
-        next = *unresponsive_since_ + unresponsive_bound;
-    }
+    if (unresponsive_since_ && (!next || *unresponsive_since_ + bound_ < *next)) next = *unresponsive_since_ + bound_;
     return next;
 }
 
@@ -59,7 +61,7 @@ void WebProcessRecovery::on_time(Clock::time_point now) {
             retry_at_.reset();
             retry = true;
         }
-        if (unresponsive_since_ && now - *unresponsive_since_ >= unresponsive_bound) {
+        if (unresponsive_since_ && now - *unresponsive_since_ >= bound_) {
             unresponsive_since_.reset();
             hung = true;
         }
@@ -72,7 +74,14 @@ void WebProcessRecovery::on_time(Clock::time_point now) {
 void WebProcessRecovery::bring_back() {
     auto window = app_.window(shell::main_window_label);
     if (!window) return;
-    (void)window->load(local_screen_address(app_, lost_connection_query).value_or(start_page_));
+    (void)window->load(start_page_);
+}
+
+bool WebProcessRecovery::shows_play_page() const {
+    auto window = app_.window(shell::main_window_label);
+    if (!window) return false;
+    const auto url = window->url();
+    return url && is_play_page(*url);
 }
 
 void WebProcessRecovery::end_web_process() {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "lib/crypto.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
 #include "shell/gtk/x11_time.hpp"
@@ -429,17 +428,13 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message
                                     gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     const RunConfig& config = self->app_.config();
-    // Only calls through the shell's own API carry this start's key; anything else is dropped unanswered. The
-    // comparison takes the same time wherever the texts differ, so a page cannot guess the key byte by byte.
-    if (!jsc_value_is_object(message) || !config.on_page_call ||
-        !lib::crypto::equal_constant_time(property_text(message, "key"), config.invoke_key)) {
-        return FALSE;
-    }
+    if (!jsc_value_is_object(message) || !config.on_page_call) return FALSE;
     PageCall call;
     call.command = property_text(message, "cmd");
     call.args = property_json(message, "args");
     call.raw_payload = property_true(message, "raw");
-    call.invoke_key = config.invoke_key;
+    // The key as the page sent it: the access check drops a call with a wrong one, and says so.
+    call.invoke_key = property_text(message, "key");
     // The document that called: the API reads its own frame's address, which a page cannot rewrite.
     call.page_url = property_text(message, "url");
     if (call.page_url.empty() && self->view_) {

@@ -70,6 +70,19 @@ test('the bridge answers the local screen and refuses what it has no grant for',
   assert.deepEqual(await session.windows('.'), [window]);
 });
 
+test('a page call with a wrong invoke key is dropped with one line on standard error that shows no key',
+  async () => {
+    const line = 'pelorant: dropped a page call that carried a wrong invoke key';
+    const before = client.program.stderr.split(line).length - 1;
+    // The channel as a page can reach it, past the API and its key; its promise is not waited for.
+    await client.evaluate(`window.webkit.messageHandlers.pelorantShell.postMessage({ cmd: 'app_version',
+      args: 'null', raw: false, key: 'not-the-key', url: location.href }).catch(() => {}), true`);
+    await waitFor(() => client.program.stderr.split(line).length - 1 === before + 1,
+                  { what: 'the diagnostic line' });
+    assert.ok(!client.program.stderr.includes('not-the-key'));
+    assert.deepEqual(await client.invoke('app_version'), { ok: true, value: '0.1.3' });
+  });
+
 test('kiosk_active follows the record that --fijar-clave= writes and --quitar-clave removes', async () => {
   assert.deepEqual(await client.invoke('kiosk_active'), { ok: true, value: false });
   const set = client.again(['--fijar-clave=clave de prueba']);
@@ -77,6 +90,11 @@ test('kiosk_active follows the record that --fijar-clave= writes and --quitar-cl
   assert.deepEqual(await client.invoke('kiosk_active'), { ok: true, value: true });
   const removed = client.again(['--quitar-clave']);
   assert.deepEqual(await removed.exit(60000), { code: 0, signal: null });
+  assert.deepEqual(await client.invoke('kiosk_active'), { ok: true, value: false });
+  // A password over the bound: the exit code is the only report, and nothing is written.
+  const long = client.again([`--fijar-clave=${'x'.repeat(1025)}`]);
+  assert.deepEqual(await long.exit(60000), { code: 1, signal: null });
+  assert.equal(long.stdout + long.stderr, '');
   assert.deepEqual(await client.invoke('kiosk_active'), { ok: true, value: false });
 });
 

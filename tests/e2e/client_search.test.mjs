@@ -100,3 +100,24 @@ test('the event loop answers at once while a search waits on seven candidates, t
   assert.ok(measured.answers.length >= 10, `answers during the search: ${measured.answers}`);
   assert.ok(Math.max(...measured.answers) < 1000, `answer times during the search: ${measured.answers}`);
 });
+
+test('without a loadable libcurl the client says why once on standard error and goes on searching', async (t) => {
+  const { server } = session;
+  // A file that is no library, found first under libcurl's name.
+  const folder = fs.mkdtempSync(path.join(session.dir, 'no-curl-'));
+  fs.writeFileSync(path.join(folder, 'libcurl.so.4'), 'not a library');
+  const before = server.requests().length;
+  const client = await startClient(session, [`--server=${server.url}`], { env: { LD_LIBRARY_PATH: folder } });
+  t.after(() => client.stop());
+  const tried = await client.waitForPage(`(() => {
+    const items = [...document.querySelectorAll('#tried li')].map((item) => item.textContent);
+    return items.length > 0 ? items : null;
+  })()`, 'the failed first search');
+  assert.equal(tried[0], server.url);
+  // The next search starts 5 s after the failed one: its failure is not written again.
+  await new Promise((resolve) => setTimeout(resolve, 7000));
+  assert.equal(client.program.stderr.match(/^the HTTP library could not start: .+$/gm)?.length, 1,
+               client.program.stderr);
+  assert.ok(client.program.running);
+  assert.equal(server.requests().length, before, 'no request reached the server');
+});

@@ -3,8 +3,9 @@
 // inspector loses the page with its web process, so the pages report what they see to the demo server.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startSession } from './harness.mjs';
-import { startClient, requestLines, withServerConfig, closeRequest } from './client.mjs';
+import { startSession, waitFor } from './harness.mjs';
+import { connectInspector } from './inspector.mjs';
+import { startClient, localScreen, requestLines, withServerConfig, closeRequest } from './client.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
@@ -71,6 +72,35 @@ test('a web process killed under the server page: the server page comes back and
     assert.ok(lines.indexOf('GET /api/v1/ping') >= 0 &&
               lines.indexOf('GET /api/v1/ping') < lines.indexOf('GET /?equipo=compartido'), lines.join('\n'));
     assert.ok(client.program.running);
+  });
+
+test('after a web process death the local screen comes back as at start-up, not as after a lost connection',
+  async (t) => {
+    const { server } = session;
+    const client = await startClient(session, [`--server=${server.url}`]);
+    t.after(() => client.stop());
+    await client.waitForLocation((href) => href === `${server.url}/?equipo=compartido`, 'the server page');
+    // Pings go unanswered from now on, so the local screen stays and says what its failed search found.
+    await withServerConfig(session, { ping: false }, async () => {
+      await client.killWebProcesses();
+      // The inspector of the page that died is gone with it: each look connects afresh to the page there is.
+      const port = Number(client.env.WEBKIT_INSPECTOR_HTTP_SERVER.split(':')[1]);
+      const look = async (expression) => {
+        const page = await connectInspector(port, { timeout: 5000, output: () => client.program.stderr });
+        try {
+          return await page.evaluate(expression, { timeout: 3000 });
+        } finally {
+          page.close();
+        }
+      };
+      const seen = (expression, what) => waitFor(() => look(expression), { timeout: 30000, interval: 500, what });
+      assert.equal(await seen("location.href.startsWith('pelorant:') && location.href", 'the local screen'),
+                   localScreen);
+      const status = await seen(
+        "document.getElementById('tried').children.length > 0 && document.getElementById('status').textContent",
+        'the failed search');
+      assert.equal(status, 'No encuentro el servidor de tu clase.');
+    });
   });
 
 test('with the lock on, a dead web process keeps the window, and the page that comes back asks for the password',

@@ -163,15 +163,39 @@ TEST(AdmitPageCall, WithoutGuardLocalProgramCommandsNeedNoGrant) {
     EXPECT_EQ(remote.answer->second, "\"Command anything not allowed by ACL\"");
 }
 
-TEST(AdmitPageCall, ADeniedLocalGrantRefusesLocalCallsOnly) {
-    auto table = build_command_access_table();
-    auto main = parse_label_pattern("main");
-    table->denied["quit_app"].push_back(CommandGrant{LocalOrigin{}, {*main}, {}, std::nullopt});
-    auto authority = make_command_authority(build_permission_definitions(), std::move(table).value());
-    EXPECT_EQ(call(authority, "quit_app", local_page).answer->second, "\"Command quit_app not allowed by ACL\"");
-    EXPECT_EQ(call(authority, "quit_app", local_page, "other").answer->second,
-              "\"Command quit_app not allowed by ACL\"");
-    EXPECT_EQ(call(authority, "quit_app", "http://aula.local/").program_calls, std::vector<std::string>{"quit_app"});
+TEST(AdmitPageCall, DeniedGrantsRefuseTheCallsTheyMatchWhateverIsAllowed) {
+    const std::string refused = "\"Command quit_app not allowed by ACL\"";
+    struct Case {
+        bool deny_local;  // else the remote pages of the pattern
+        std::string page;
+        std::string window;
+        bool admitted;
+        const char* reason;
+    } const cases[] = {
+        {true, local_page, "main", false, "a local denial refuses the local screen"},
+        {true, local_page, "other", false, "labels play no part in a denial"},
+        {true, "http://aula.local/", "main", true, "a local denial leaves remote pages alone"},
+        {false, "http://aula.local/aula", "main", false, "a remote denial refuses the pages it matches"},
+        {false, "http://aula.local:8080/aula", "main", true, "and no other page"},
+        {false, local_page, "main", true, "a remote denial leaves the local screen alone"},
+    };
+    for (const auto& c : cases) {
+        auto table = build_command_access_table();
+        auto main = parse_label_pattern("main");
+        auto pattern = parse_page_pattern("http://aula.local/*");
+        ASSERT_TRUE(pattern);
+        GrantOrigin origin = c.deny_local ? GrantOrigin(LocalOrigin{}) : GrantOrigin(*pattern);
+        table->denied["quit_app"].push_back(CommandGrant{std::move(origin), {*main}, {}, std::nullopt});
+        auto authority = make_command_authority(build_permission_definitions(), std::move(table).value());
+        auto outcome = call(authority, "quit_app", c.page, c.window);
+        if (c.admitted) {
+            EXPECT_EQ(outcome.program_calls, std::vector<std::string>{"quit_app"}) << c.reason;
+        } else {
+            ASSERT_TRUE(outcome.answer) << c.reason;
+            EXPECT_EQ(outcome.answer->second, refused) << c.reason;
+            EXPECT_TRUE(outcome.program_calls.empty()) << c.reason;
+        }
+    }
 }
 
 TEST(SplitCommandName, TellsModuleCommandsFromTheProgramsOwn) {

@@ -38,7 +38,8 @@ TEST_F(ZipExtract, WritesFilesAndFolders) {
 }
 
 TEST_F(ZipExtract, RefusesEntriesOutsideTheFolderBeforeWritingAnything) {
-    const char* names[] = {"../evil.exe", "a/../../evil.exe", "/tmp/evil.exe", "..\\evil.exe", "C:evil.exe"};
+    const char* names[] = {"../evil.exe",     "a/../../evil.exe", "/tmp/evil.exe",
+                           "\\tmp\\evil.exe", "..\\evil.exe",     "C:evil.exe"};
     for (const char* name : names) {
         const auto archive = make_zip({{"first.txt", "x"}, {name, "MZ"}});
         auto extracted = lib::zip::extract(archive, folder);

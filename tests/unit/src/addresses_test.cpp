@@ -71,6 +71,8 @@ TEST_F(ServerFiles, ReadsOneTrimmedAddressOrNothing) {
         {"a byte-order mark stays", "\xEF\xBB\xBFhttp://a", "http://\xEF\xBB\xBFhttp://a"},
         {"UTF-16 is no UTF-8", std::string("\xFF\xFEh\0t\0", 6), std::nullopt},
         {"invalid UTF-8", "host\xC3", std::nullopt},
+        {"padded to exactly the bound", "10.0.0.5" + std::string(4088, ' '), "http://10.0.0.5"},
+        {"one byte over the bound", "10.0.0.5" + std::string(4089, ' '), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pelorant::read_server_file(write(user_file(), c.bytes)), c.expected) << c.reason;

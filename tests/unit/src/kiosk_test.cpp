@@ -123,10 +123,13 @@ TEST_F(KioskFile, ReadsTheTrimmedRecordWhenItHoldsADollar) {
         {"no dollar here", std::nullopt, "text without \"$\""},
         {"a$b\xFF", std::nullopt, "not UTF-8"},
         {"abc$def" + std::string(4089, ' '), "abc$def", "padded to exactly the bound"},
-        // Too large to be a record: read no further, and the lock stays on with a record no password matches.
+        // Too large to be a record: read no further. One that holds a "$" keeps the lock on with a record no
+        // password matches; without a "$", or not UTF-8, it is no record, as a small one would be.
         {"abc$def" + std::string(4090, ' '), "$", "one byte over the bound"},
-        {std::string(4097, ' '), "$", "over the bound, even without \"$\""},
-        {std::string(4097, '\xFF'), "$", "over the bound, even not UTF-8"},
+        {"$" + std::string(4094, ' ') + "\xC3\xA9 ", "$", "UTF-8 but for a character that the bound cuts"},
+        {std::string(4097, ' '), std::nullopt, "over the bound without \"$\""},
+        {std::string(4097, 'a') + "$", std::nullopt, "over the bound with its \"$\" past it"},
+        {"a$" + std::string(4095, '\xFF'), std::nullopt, "over the bound and not UTF-8"},
     };
     for (const auto& c : cases) {
         write(c.content);
@@ -215,7 +218,7 @@ TEST_F(KioskFile, APasswordOverTheBoundIsNotSetAndTheOldRecordStays) {
     write("old$record");
     testing::internal::CaptureStderr();
     const auto code = handle_kiosk_options({"pelorant", "--fijar-clave=" + std::string(1025, 'x')});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "no se guardó la clave: tiene más de 1024 bytes\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the exit code is the options' only report";
     EXPECT_EQ(code, 1);
     EXPECT_EQ(content(), "old$record");
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "src/commands.hpp"
+#include "tests/support/command_answer.hpp"
 #include "tests/support/minisign_tool.hpp"
 #include "tests/support/recording_launcher.hpp"
 #include "tests/support/update_server.hpp"
@@ -19,9 +22,10 @@ using shell::Json;
 const std::string msi = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 the new client"s;
 const std::string trusted = "timestamp:1700000000\tfile:Pelorant-0.2.0-installer.msi\tversion:0.2.0";
 
-// A command's answer as the page would receive it: "ok " or "fail " and the compact JSON.
-std::string answer(const pelorant::CommandResult& result) {
-    return result ? "ok " + shell::Reply::serialize(*result) : "fail " + shell::Reply::serialize(result.error());
+// A command's answer as the page would receive it: "ok " or "fail " and the compact JSON; "none" when none came.
+std::string answer(const std::optional<pelorant::CommandResult>& result) {
+    if (!result) return "none";
+    return *result ? "ok " + shell::Reply::serialize(**result) : "fail " + shell::Reply::serialize(result->error());
 }
 
 class UpdateCommands : public UpdateServerTest {
@@ -32,7 +36,13 @@ protected:
         serve_installer(200, installer);
         choose_server();
     }
-    std::string install() { return answer(pelorant::install_update_with(app, launcher)); }
+    std::string check() {
+        return answer(fake::answer_of(app, [&](pelorant::CommandAnswer done) { pelorant::check_update(app, done); }));
+    }
+    std::string install() {
+        return answer(fake::answer_of(
+            app, [&](pelorant::CommandAnswer done) { pelorant::install_update_with(app, launcher, done); }));
+    }
 
     const minisign_tool::KeyPair key = minisign_tool::fixture_key();
     RecordingLauncher launcher;
@@ -54,14 +64,57 @@ TEST_F(UpdateCommands, CheckUpdateReportsTheVersionAndWhetherItIsAutomatic) {
     };
     for (const auto& c : cases) {
         app.set_args(c.args);
-        EXPECT_EQ(answer(pelorant::check_update(app)), c.answer) << c.reason;
+        EXPECT_EQ(check(), c.answer) << c.reason;
     }
     EXPECT_TRUE(requests("/installer").empty()) << "check_update never downloads";
 
     serve_manifest(204, "");
-    EXPECT_EQ(answer(pelorant::check_update(app)), "ok null");
+    EXPECT_EQ(check(), "ok null");
     serve_manifest(404, "");
-    EXPECT_EQ(answer(pelorant::check_update(app)), R"(fail "Could not fetch a valid release JSON from the remote")");
+    EXPECT_EQ(check(), R"(fail "Could not fetch a valid release JSON from the remote")");
+}
+
+// The lookup and the download block threads of the blocking pool only: nothing answers while they are held,
+// and the command's task has ended long before.
+TEST_F(UpdateCommands, TheLookupAndTheDownloadHoldNoCommandThread) {
+    offer(msi, minisign_tool::sign(key, msi, trusted));
+    int answers = 0;
+    std::string seen;
+    const pelorant::CommandAnswer keep = [&](pelorant::CommandResult result) {
+        ++answers;
+        seen = answer(std::move(result));
+    };
+    app.fake_tasks().hold_blocking();
+    pelorant::check_update(app, keep);
+    app.fake_tasks().wait();
+    EXPECT_EQ(answers, 0) << "nothing answers while the lookup is held";
+    EXPECT_TRUE(server.seen().empty());
+    app.fake_tasks().release_blocking();
+    app.fake_tasks().wait();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(seen, R"(ok {"version":"0.2.0","auto":true})");
+    EXPECT_EQ(app.fake_tasks().spawned_blocking(), 1);
+
+    app.fake_tasks().hold_blocking();
+    pelorant::install_update_with(app, launcher, keep);
+    app.fake_tasks().wait();
+    EXPECT_EQ(answers, 1);
+    app.fake_tasks().release_blocking();
+    app.fake_tasks().wait();
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(seen, "ok null");
+    EXPECT_EQ(app.fake_tasks().spawned_blocking(), 3) << "the lookup and the download";
+    EXPECT_EQ(launcher.started.size(), 1u);
+}
+
+TEST_F(UpdateCommands, BlockingWorkThatCannotRunFailsTheCommand) {
+    offer(msi, minisign_tool::sign(key, msi, trusted));
+    std::vector<std::string> answers;
+    app.fake_tasks().hold_blocking();
+    pelorant::check_update(app, [&](pelorant::CommandResult result) { answers.push_back(answer(std::move(result))); });
+    app.fake_tasks().drop_blocking();
+    app.fake_tasks().wait();
+    EXPECT_EQ(answers, std::vector<std::string>{R"(fail "the blocking work did not run")"});
 }
 
 TEST_F(UpdateCommands, InstallUpdateRefusesWithTheSwitchBeforeAnyRequest) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "tests/support/update_server.hpp"
@@ -17,9 +18,17 @@ constexpr const char* manifest_path = "/api/v1/desktop/latest.json";
 
 class LookupUpdate : public UpdateServerTest {
 protected:
-    // The lookup's outcome as text: the offered version, "none", or "failure: " and the text.
+    // The lookup's outcome, once the fake runtime has run to its end.
+    pelorant::LookupOutcome lookup() {
+        std::optional<pelorant::LookupOutcome> kept;
+        pelorant::lookup_update(app, [&](pelorant::LookupOutcome outcome) { kept = std::move(outcome); });
+        app.fake_tasks().settle();
+        if (!kept) return lib::fail(std::string("no outcome"));
+        return std::move(*kept);
+    }
+    // The outcome as text: the offered version, "none", or "failure: " and the text.
     std::string outcome() {
-        auto update = pelorant::lookup_update(app);
+        auto update = lookup();
         if (!update) return "failure: " + update.error();
         return *update ? (*update)->version : "none";
     }
@@ -52,7 +61,7 @@ TEST_F(LookupUpdate, FillsTheUpdateWithTheManifestAndTheSettings) {
     config->extra_installer_args = {"/l*v", "x.log"};
     app.set_args({"/usr/bin/pelorant", "--personal"});
     choose_server();
-    auto update = pelorant::lookup_update(app);
+    auto update = lookup();
     ASSERT_TRUE(update) << update.error();
     ASSERT_TRUE(*update);
     const auto& found = **update;
@@ -105,6 +114,11 @@ TEST_F(LookupUpdate, ReadsAManifestOfAtMostOneMebibyte) {
     EXPECT_EQ(outcome(), "0.2.0");
     serve_manifest(200, body + " ");
     EXPECT_EQ(outcome(), "failure: The update manifest was refused: it is larger than 1 MiB");
+    // The status decides first: the cap is only for a manifest.
+    for (const int status : {404, 500}) {
+        serve_manifest(status, body + " ", "text/html");
+        EXPECT_EQ(outcome(), "failure: Could not fetch a valid release JSON from the remote") << status;
+    }
 }
 
 TEST_F(LookupUpdate, RefusesPlainHttpWhenTheSettingsAskForHttps) {

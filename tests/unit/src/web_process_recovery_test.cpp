@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 using Kind = shell::WindowEvent::Kind;
 using pelorant::WebProcessRecovery;
 
-const std::string lost_screen = "pelorant://pelorant.invalid/index.html?sin_conexion=1";
+// As at start-up: the connection is not lost, so the local screen says nothing of it.
+const std::string start_page = "index.html";
 
 // The recovery on a fake clock: `at(s)` is `s` seconds after an arbitrary start.
 class Recovery : public ::testing::Test {
@@ -34,9 +35,9 @@ protected:
     WebProcessRecovery recovery_{app_, "index.html"};
 };
 
-TEST_F(Recovery, AnEndedWebProcessBringsTheLocalScreenBackAtOnceAsAfterALostConnection) {
+TEST_F(Recovery, AnEndedWebProcessBringsTheLocalScreenBackAtOnceAsAtStartUp) {
     died(0);
-    EXPECT_EQ(window_->loads(), std::vector<std::string>{lost_screen});
+    EXPECT_EQ(window_->loads(), std::vector<std::string>{start_page});
     EXPECT_FALSE(recovery_.due());
     EXPECT_TRUE(window_->scripts().empty());
 }
@@ -104,9 +105,33 @@ TEST_F(Recovery, AWebProcessUnresponsiveFor15SecondsIsEndedAndItsEndBringsTheWin
     EXPECT_FALSE(recovery_.due());
 
     died(15.1);
-    EXPECT_EQ(window_->loads(), std::vector<std::string>{lost_screen});
+    EXPECT_EQ(window_->loads(), std::vector<std::string>{start_page});
     recovery_.on_time(at(40));
     EXPECT_EQ(window_->web_process_ends(), 1);
+}
+
+TEST_F(Recovery, APlayPageMayStayUnresponsiveFor60Seconds) {
+    struct Case {
+        const char* url;
+        double bound;
+        const char* reason;
+    } const cases[] = {
+        {"http://10.0.0.5/play/juego", 60, "a game"},
+        {"http://10.0.0.5/play", 15, "exactly /play is no play page"},
+        {"http://10.0.0.5/Play/juego", 15, "the prefix is case-sensitive"},
+        {"pelorant://pelorant.invalid/play/x", 15, "the local screen is no play page"},
+    };
+    for (const auto& c : cases) {
+        fake::App app;
+        auto window = app.add_window("main", c.url);
+        WebProcessRecovery recovery(app, "index.html");
+        recovery.on_event(Kind::WebProcessUnresponsive, at(0));
+        EXPECT_EQ(recovery.due(), at(c.bound)) << c.reason;
+        recovery.on_time(at(c.bound - 0.1));
+        EXPECT_EQ(window->web_process_ends(), 0) << c.reason;
+        recovery.on_time(at(c.bound));
+        EXPECT_EQ(window->web_process_ends(), 1) << c.reason;
+    }
 }
 
 TEST_F(Recovery, AWebProcessThatAnswersAgainOrDiesInTimeIsNotEnded) {
@@ -146,7 +171,7 @@ TEST(StartWebProcessRecovery, TheWindowsEventsReachIt) {
     ASSERT_TRUE(pelorant::start_web_process_recovery(*app, *window, "index.html"));
 
     window->emit(Kind::WebProcessEnded);
-    EXPECT_EQ(window->loads(), std::vector<std::string>{lost_screen});
+    EXPECT_EQ(window->loads(), std::vector<std::string>{start_page});
     // The third death within a minute waits for the slow timer.
     window->emit(Kind::WebProcessEnded);
     window->emit(Kind::WebProcessEnded);
