@@ -207,6 +207,11 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
         {"http://\u00E9\"'*x/", "http://xn--\"'*x-9oa/", "quotes and the asterisk"},
         {"http://w\u00D7\u00DF/", "http://xn--w-9eay/", "a deviation character stays, beside a symbol"},
         {"http://\u00E9\uFF1Cx/", nullptr, "a full-width '<' maps to a forbidden code point"},
+        {"http://<\u0338/", "http://xn--gdh/", "NFC joins '<' and a combining long solidus into one code point"},
+        {"http://a.>\u0338/", "http://a.xn--hdh/", "the same with '>'"},
+        {"http://%3C%CC%B8/", "http://xn--gdh/", "the same percent-encoded"},
+        {"http://<\u0301/", nullptr, "a '<' that the combining mark after it does not join"},
+        {"http://\u00E9.a<b/", nullptr, "a forbidden code point in an ASCII label of a non-ASCII domain"},
         {"http://ab--\u00FC/", "http://xn--ab---3ra/", "hyphens in positions 3 and 4"},
         {"http://-\u00FC/", "http://xn----eha/", "a leading hyphen"},
         {"http://\u00FC-/", "http://xn----dha/", "a trailing hyphen"},
@@ -249,8 +254,9 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
         const auto url = lib::url::parse(c.input);
         if (c.href == nullptr) {
             EXPECT_FALSE(url) << c.why << ": " << c.input << " gave " << (url ? url->href() : "");
+        } else if (!url) {
+            ADD_FAILURE() << c.why << ": " << c.input << ": " << url.error();
         } else {
-            ASSERT_TRUE(url) << c.why << ": " << c.input << ": " << url.error();
             EXPECT_EQ(url->href(), c.href) << c.why;
         }
     }
