@@ -287,29 +287,23 @@ bool has_xn_label(std::string_view domain) {
     return false;
 }
 
+bool has_forbidden_domain(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return is_forbidden_domain(static_cast<unsigned char>(c)); });
+}
+
 // Domain to ASCII with beStrict false.
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
-    // ASCII code points come out of the mapping unchanged but for case, so a forbidden one fails at once; this
-    // also keeps NUL bytes away from the IDNA step.
-    bool ascii = true;
-    for (unsigned char c : domain) {
-        if (is_forbidden_domain(c)) return std::nullopt;
-        ascii = ascii && c < 0x80;
-    }
-    std::string result;
-    if (ascii && !has_xn_label(domain)) {
-        // For such a domain the IDNA step only lowercases.
-        result = lib::text::to_ascii_lowercase(domain);
-    } else {
-        std::optional<std::string> mapped = uts46_to_ascii(domain);
-        if (!mapped) return std::nullopt;
-        result = std::move(*mapped);
-        // The mapping of non-ASCII code points can yield forbidden ones, such as U+FF1C to "<".
-        for (unsigned char c : result) {
-            if (is_forbidden_domain(c)) return std::nullopt;
-        }
-    }
-    if (result.empty()) return std::nullopt;
+    const bool ascii =
+        std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // ASCII input comes out of the mapping unchanged but for case, so a forbidden code point fails at once. Beside
+    // other code points it may not survive: NFC joins "<" and U+0338 into U+226E.
+    if (ascii && has_forbidden_domain(domain)) return std::nullopt;
+    // For an ASCII domain without Punycode the IDNA step only lowercases.
+    std::optional<std::string> result =
+        ascii && !has_xn_label(domain) ? lib::text::to_ascii_lowercase(domain) : uts46_to_ascii(domain);
+    // The mapping of non-ASCII code points can also yield forbidden ones, such as U+FF1C to "<".
+    if (!result || result->empty() || has_forbidden_domain(*result)) return std::nullopt;
     return result;
 }
 

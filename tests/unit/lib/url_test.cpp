@@ -188,7 +188,8 @@ TEST(UrlParse, RefusesBrokenAddresses) {
 }
 
 // Host names go through UTS #46 ToASCII with the URL parser's settings: non-transitional, CheckBidi and
-// CheckJoiners on, CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off. nullptr marks a failure.
+// CheckJoiners on, CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength off, all-ASCII labels exempt from the Bidi
+// rule. nullptr marks a failure.
 TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
     const std::string long_label(70, 'a');
     const std::string label_63(63, 'a');
@@ -197,6 +198,13 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
     const std::string long_label_href = "http://xn--" + long_label + "-tgh/";
     const std::string long_domain_url = "http://" + long_domain + "\u00FC/";
     const std::string long_domain_href = "http://" + long_domain + "xn--tda/";
+    std::string many_labels_url = "http://", many_labels_href = "http://";
+    for (int i = 0; i < 2000; ++i) {
+        many_labels_url += "\u00E9.\u0628.";
+        many_labels_href += "xn--9ca.xn--ngb.";
+    }
+    many_labels_url += "/";
+    many_labels_href += "/";
     const struct {
         const char* input;
         const char* href;
@@ -207,6 +215,11 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
         {"http://\u00E9\"'*x/", "http://xn--\"'*x-9oa/", "quotes and the asterisk"},
         {"http://w\u00D7\u00DF/", "http://xn--w-9eay/", "a deviation character stays, beside a symbol"},
         {"http://\u00E9\uFF1Cx/", nullptr, "a full-width '<' maps to a forbidden code point"},
+        {"http://<\u0338/", "http://xn--gdh/", "NFC joins '<' and a combining long solidus into one code point"},
+        {"http://a.>\u0338/", "http://a.xn--hdh/", "the same with '>'"},
+        {"http://%3C%CC%B8/", "http://xn--gdh/", "the same percent-encoded"},
+        {"http://<\u0301/", nullptr, "a '<' that the combining mark after it does not join"},
+        {"http://\u00E9.a<b/", nullptr, "a forbidden code point in an ASCII label of a non-ASCII domain"},
         {"http://ab--\u00FC/", "http://xn--ab---3ra/", "hyphens in positions 3 and 4"},
         {"http://-\u00FC/", "http://xn----eha/", "a leading hyphen"},
         {"http://\u00FC-/", "http://xn----dha/", "a trailing hyphen"},
@@ -214,6 +227,7 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
         {"http://xn--xn---3ra/", nullptr, "a label decoded from Punycode that begins with xn--"},
         {long_label_url.c_str(), long_label_href.c_str(), "a label over 63 bytes"},
         {long_domain_url.c_str(), long_domain_href.c_str(), "a domain over 253 bytes"},
+        {many_labels_url.c_str(), many_labels_href.c_str(), "many labels, in a bidi domain"},
         {"http://.\u00FC../", "http://.xn--tda../", "empty labels"},
         {"http://a\u00ADb.\u00FC/", "http://ab.xn--tda/", "a soft hyphen is ignored"},
         {"http://\u00E9\uFEFFx/", "http://xn--x-9fa/", "a zero-width no-break space is ignored"},
@@ -221,13 +235,19 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
         {"http://\u00AD/", nullptr, "a host of ignored code points only is empty"},
         {"http://\u00C9X/", "http://xn--x-9fa/", "upper case maps to lower case"},
         {"http://\u00FC\u3002a/", "http://xn--tda.a/", "an ideographic full stop separates labels"},
+        {"http://\u00FC\uFF0Ea\uFF61\u00E9/", "http://xn--tda.a.xn--9ca/", "fullwidth and halfwidth full stops too"},
         {"http://a\u200Cb/", nullptr, "a zero-width non-joiner between letters that do not join"},
         {"http://a\u200Db/", nullptr, "a zero-width joiner not after a virama"},
         {"http://\u0628\u200C\u064A/", "http://xn--ngb2ev20h/", "a zero-width non-joiner between joining letters"},
         {"http://\u0915\u094D\u200D\u0937/", "http://xn--11b2ezcw70k/", "a zero-width joiner after a virama"},
         {"http://a.\u0628/", "http://a.xn--ngb/", "a left-to-right label in a bidi domain"},
         {"http://a\u0628/", nullptr, "a left-to-right label holding an Arabic letter"},
-        {"http://1.\u0628/", nullptr, "a label that starts with a digit in a bidi domain"},
+        {"http://1.\u064A/", "http://1.xn--mhb/", "an all-ASCII label is exempt from the Bidi rule"},
+        {"http://a-.xn--ngb/", "http://a-.xn--ngb/", "even beside a right-to-left label written in Punycode"},
+        {"http://1\u00E9.\u0628/", nullptr, "a non-ASCII label that starts with a digit in a bidi domain"},
+        {"http://\u0628.x.1\u00E9/", nullptr, "the same after the right-to-left label"},
+        {"http://1\u00E9.xn--ngb/", nullptr, "the same beside Punycode that decodes to a right-to-left label"},
+        {"http://1\u00E9.\u00E9/", "http://xn--1-bga.xn--9ca/", "no right-to-left label, no Bidi rule"},
         {"http://\u0628"
          "1/",
          "http://xn--1-0mc/", "a right-to-left label that ends in a European digit"},
@@ -249,8 +269,9 @@ TEST(UrlHost, DomainToAsciiFollowsUts46WithTheUrlSettings) {
         const auto url = lib::url::parse(c.input);
         if (c.href == nullptr) {
             EXPECT_FALSE(url) << c.why << ": " << c.input << " gave " << (url ? url->href() : "");
+        } else if (!url) {
+            ADD_FAILURE() << c.why << ": " << c.input << ": " << url.error();
         } else {
-            ASSERT_TRUE(url) << c.why << ": " << c.input << ": " << url.error();
             EXPECT_EQ(url->href(), c.href) << c.why;
         }
     }
