@@ -90,7 +90,6 @@ set(pelorant_windows_left_out_tests
   tests/unit/shell/stored_file_source_test.cpp  # shell/stored_file_source
   tests/unit/src/dispatcher_test.cpp            # src/server_commands, src/update_commands: the dispatcher runs them
   tests/unit/src/installer_test.cpp             # src/installer
-  tests/unit/src/kiosk_write_failure_test.cpp   # setrlimit
   tests/unit/src/main_window_test.cpp           # src/main_window
   tests/unit/src/protect_test.cpp               # src/main_window, and src/dispatcher_test.cpp's reason
   tests/unit/src/register_client_test.cpp       # src/register_client

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/program_data.hpp"
+#include "tests/support/write_failure.hpp"
 
 namespace {
 
@@ -87,6 +88,13 @@ protected:
         std::ifstream in(file(), std::ios::binary);
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> folder_entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
     }
 
     fake::ProgramData program_data_;
@@ -243,6 +251,20 @@ TEST_F(KioskFile, SettingCreatesEveryMissingFolder) {
     program_data_.point_at(root_ / "a" / "b");
     EXPECT_EQ(handle_kiosk_options({"pelorant", "--fijar-clave=secreto"}), 0);
     EXPECT_TRUE(fs::is_regular_file(root_ / "a" / "b" / "Pelorant" / "quiosco.txt"));
+}
+
+// A failed write must not leave an empty or cut kiosk file: that would switch the lock off.
+TEST_F(KioskFile, AFailedWriteKeepsTheOldRecord) {
+    write("old$record");
+    std::optional<int> code;
+    {
+        const fake::WriteFailure failure(file());
+        ASSERT_TRUE(failure.active());
+        code = handle_kiosk_options({"pelorant", "--fijar-clave=secreto"});
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(content(), "old$record");
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"quiosco.txt"});
 }
 
 TEST_F(KioskFile, WithoutProgramDataBothOptionsAreIgnored) {
