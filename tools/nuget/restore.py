@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Restores the Windows build's NuGet packages (windows-packages.csproj) into the NuGet packages folder and checks
-each package file against the SHA-512 pinned beside it. When every package is there with its pinned hash, it
-restores nothing. A package whose file has another hash fails the run: it is never used.
+each package file against the SHA-512 pinned beside it, and the files extracted from it against their copy in it.
+When every package is there and checks out, it restores nothing. A package that fails a check fails the run: it is
+never used.
 
 Usage: restore.py PACKAGES_FOLDER"""
 
@@ -12,7 +13,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
+import zipfile
 
 PROJECT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows-packages.csproj")
 
@@ -41,16 +44,43 @@ def sha512(path):
     return base64.b64encode(digest.digest()).decode()
 
 
+def changed_files(path):
+    """The files beside the package file that differ from their copy in it: the build uses those files."""
+    folder = os.path.dirname(path)
+    changed = []
+    with zipfile.ZipFile(path) as package:
+        for entry in package.infolist():
+            name = urllib.parse.unquote(entry.filename)
+            # The package's own records, which NuGet does not extract as they are.
+            if entry.is_dir() or name.startswith(("_rels/", "package/", "[Content_Types]")) or name.endswith(".nuspec"):
+                continue
+            try:
+                with open(os.path.join(folder, name), "rb") as file:
+                    same = file.read() == package.read(entry)
+            except OSError:
+                same = False
+            if not same:
+                changed.append(name)
+    return changed
+
+
 def check(folder, packages):
-    """The packages still to restore; exits on a package whose file differs from its pin."""
+    """The packages still to restore; exits on a package whose file differs from its pin, or whose extracted
+    files differ from the package's."""
     missing = []
     for name, version, pinned in packages:
         path = package_file(folder, name, version)
         if not os.path.exists(path):
             missing.append(name)
-        elif sha512(path) != pinned:
-            sys.exit(f"NuGet package {name} {version} in {os.path.dirname(path)} does not have its pinned SHA-512 "
-                     f"(tools/nuget/windows-packages.csproj): remove that folder and run scripts/setup again")
+            continue
+        if sha512(path) != pinned:
+            problem = "does not have its pinned SHA-512 (tools/nuget/windows-packages.csproj)"
+        elif changed := changed_files(path):
+            problem = f"has files that differ from the package's: {', '.join(changed)}"
+        else:
+            continue
+        sys.exit(f"NuGet package {name} {version} in {os.path.dirname(path)} {problem}: remove that folder and run "
+                 f"scripts/setup again")
     return missing
 
 
