@@ -15,27 +15,68 @@ file(CREATE_LINK ${pelorant_nlohmann_include}/nlohmann ${pelorant_host_headers}/
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${pelorant_host_headers})
 
-# Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or ICU. Every source that needs one
-# of the first four, itself or through another source of this list, stays out of the Windows build; the URL
+# NuGet packages (tools/nuget/windows-packages.csproj), which scripts/setup restores and checks into NuGet's
+# packages folder.
+if(DEFINED ENV{NUGET_PACKAGES})
+  set(pelorant_nuget_default $ENV{NUGET_PACKAGES})
+else()
+  set(pelorant_nuget_default $ENV{HOME}/.nuget/packages)
+endif()
+set(PELORANT_NUGET_PACKAGES ${pelorant_nuget_default} CACHE PATH
+  "NuGet's packages folder, where scripts/setup restores the Windows build's packages")
+file(READ ${PROJECT_SOURCE_DIR}/tools/nuget/windows-packages.csproj pelorant_nuget_project)
+# The folder of a package at the version the project pins.
+function(pelorant_nuget_package out name)
+  if(NOT pelorant_nuget_project MATCHES "<PackageDownload Include=\"${name}\" Version=\"\\[([0-9A-Za-z.+-]+)\\]\"")
+    message(FATAL_ERROR "tools/nuget/windows-packages.csproj pins no version of the NuGet package ${name}")
+  endif()
+  string(TOLOWER "${PELORANT_NUGET_PACKAGES}/${name}/${CMAKE_MATCH_1}" folder)
+  if(NOT EXISTS ${folder})
+    message(FATAL_ERROR "The NuGet package ${name} ${CMAKE_MATCH_1} is not in ${PELORANT_NUGET_PACKAGES}: "
+      "run scripts/setup, which restores it (it needs the dotnet SDK)")
+  endif()
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
+# libsodium: the Windows DLL of the NuGet package, which MinGW's linker links against directly, with Debian's
+# headers (libsodium-dev, 1.0.18; the functions lib/crypto uses are the same in the DLL's 1.0.22), seen through a
+# folder of their own.
+pelorant_nuget_package(pelorant_sodium_package libsodium)
+find_path(pelorant_sodium_include sodium.h PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT pelorant_sodium_include)
+  message(FATAL_ERROR "sodium.h not found (Debian package libsodium-dev)")
+endif()
+set(pelorant_sodium_headers ${CMAKE_BINARY_DIR}/sodium-headers)
+file(MAKE_DIRECTORY ${pelorant_sodium_headers})
+file(CREATE_LINK ${pelorant_sodium_include}/sodium.h ${pelorant_sodium_headers}/sodium.h SYMBOLIC)
+file(CREATE_LINK ${pelorant_sodium_include}/sodium ${pelorant_sodium_headers}/sodium SYMBOLIC)
+add_library(PkgConfig::SODIUM SHARED IMPORTED)
+set_target_properties(PkgConfig::SODIUM PROPERTIES
+  IMPORTED_LOCATION ${pelorant_sodium_package}/runtimes/win-x64/native/libsodium.dll
+  IMPORTED_IMPLIB ${pelorant_sodium_package}/runtimes/win-x64/native/libsodium.dll
+  INTERFACE_INCLUDE_DIRECTORIES ${pelorant_sodium_headers})
+
+# A Windows program finds the DLLs it links beside it; each one's are copied there after it is linked.
+function(pelorant_copy_runtime_dlls target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:${target}> $<TARGET_FILE_DIR:${target}>
+    COMMAND_EXPAND_LISTS)
+endfunction()
+
+# Debian has no MinGW-w64 builds of libcurl, libzip, brotli or ICU. Every source that needs one of the
+# first three, itself or through another source of this list, stays out of the Windows build; the URL
 # parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
 set(pelorant_windows_left_out
   lib/brotli.cpp                 # brotli
-  lib/crypto.cpp                 # libsodium
   lib/http.cpp                   # libcurl
-  lib/minisign.cpp               # lib/crypto
   lib/zip.cpp                    # libzip
-  config/access_check.cpp        # lib/crypto
   shell/stored_file_source.cpp   # lib/brotli
-  src/dispatcher.cpp             # src/kiosk
   src/installer.cpp              # lib/zip
-  src/invoke_key.cpp             # lib/crypto
-  src/kiosk.cpp                  # lib/crypto
-  src/main_window.cpp            # src/watch, src/protect
-  src/protect.cpp                # src/kiosk
-  src/register_client.cpp        # config/access_check, src/dispatcher, src/main_window
+  src/main_window.cpp            # src/watch
+  src/register_client.cpp        # src/main_window
   src/search.cpp                 # lib/http
   src/server_commands.cpp        # src/search
-  src/update_commands.cpp        # lib/minisign, src/installer
+  src/update_commands.cpp        # src/installer
   src/update_lookup.cpp          # lib/http
   src/watch.cpp                  # src/search
 )
@@ -43,20 +84,14 @@ set(pelorant_windows_left_out
 # The test files and test helpers that need one of the sources above, or a piece that only Linux has.
 set(pelorant_windows_left_out_tests
   tests/unit/lib/brotli_test.cpp                # lib/brotli
-  tests/unit/lib/crypto_test.cpp                # lib/crypto
   tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
   tests/unit/lib/http_test.cpp                  # lib/http
-  tests/unit/lib/minisign_test.cpp              # lib/minisign
   tests/unit/lib/zip_test.cpp                   # lib/zip
-  tests/unit/config/access_check_test.cpp       # config/access_check
-  tests/unit/config/update_key_test.cpp         # lib/crypto (base64)
   tests/unit/shell/stored_file_source_test.cpp  # shell/stored_file_source
-  tests/unit/src/addresses_test.cpp             # setenv and unsetenv
-  tests/unit/src/dispatcher_test.cpp            # src/dispatcher
+  tests/unit/src/dispatcher_test.cpp            # src/server_commands, src/update_commands: the dispatcher runs them
   tests/unit/src/installer_test.cpp             # src/installer
-  tests/unit/src/kiosk_test.cpp                 # src/kiosk
   tests/unit/src/main_window_test.cpp           # src/main_window
-  tests/unit/src/protect_test.cpp               # src/protect
+  tests/unit/src/protect_test.cpp               # src/main_window, and src/dispatcher_test.cpp's reason
   tests/unit/src/register_client_test.cpp       # src/register_client
   tests/unit/src/search_test.cpp                # src/search
   tests/unit/src/server_commands_test.cpp       # src/server_commands
@@ -65,9 +100,6 @@ set(pelorant_windows_left_out_tests
   tests/unit/src/update_lookup_test.cpp         # src/update_lookup
   tests/unit/src/watch_test.cpp                 # src/watch
   tests/support/loopback_server.cpp             # cpp-httplib, whose Debian build is Linux's
-  tests/support/minisign_tool.cpp               # the minisign program
-  tests/support/program_data.cpp                # src/kiosk
-  tests/support/scoped_env.cpp                  # setenv and unsetenv
   tests/support/update_server.cpp               # tests/support/loopback_server
   tests/support/zip_maker.cpp                   # libzip
 )

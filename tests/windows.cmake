@@ -2,6 +2,7 @@
 # and of the sources the Windows build leaves out (cmake/windows.cmake), plus the tests of the Windows pieces.
 # They run under Wine, in a Wine prefix of their own inside the build folder.
 list(FILTER unit_test_sources EXCLUDE REGEX "${linux_only_tests}")
+list(FILTER support_sources EXCLUDE REGEX "_linux\\.cpp$")
 foreach(left_out ${pelorant_windows_left_out_tests})
   list(REMOVE_ITEM unit_test_sources ${PROJECT_SOURCE_DIR}/${left_out})
   list(REMOVE_ITEM support_sources ${PROJECT_SOURCE_DIR}/${left_out})
@@ -22,9 +23,30 @@ add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The program's own resources, so that the icon loader finds its icon in the test program as in the client.
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
-  pelorant_lib pelorant_test_key gmock gtest_main user32 gdi32 shell32)
+  pelorant_lib pelorant_test_key gmock gtest_main PkgConfig::SODIUM user32 gdi32 shell32)
+pelorant_copy_runtime_dlls(unit_tests)
 target_compile_definitions(unit_tests PRIVATE
-  PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORANT_SIGNATURES_DIR="${CMAKE_CURRENT_BINARY_DIR}/signatures")
+
+# The signatures that the minisign tests check, made by the minisign program on the build machine
+# (tests/support/minisign_tool_windows.cpp).
+find_program(PELORANT_MINISIGN minisign)
+find_program(PELORANT_PYTHON3 python3 REQUIRED)
+if(NOT PELORANT_MINISIGN)
+  message(FATAL_ERROR "minisign is missing (Debian package minisign); scripts/setup installs it")
+endif()
+set(signatures_stamp ${CMAKE_CURRENT_BINARY_DIR}/signatures/made)
+add_custom_command(OUTPUT ${signatures_stamp}
+  COMMAND ${PELORANT_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/support/make_signatures.py
+    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/update_test_key.pub ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/update_test_key.sec
+    ${CMAKE_CURRENT_BINARY_DIR}/signatures
+  COMMAND ${CMAKE_COMMAND} -E touch ${signatures_stamp}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/make_signatures.py
+    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/update_test_key.pub ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/update_test_key.sec
+  COMMENT "Signing the minisign tests' data with minisign"
+  VERBATIM)
+add_custom_target(test_signatures DEPENDS ${signatures_stamp})
+add_dependencies(unit_tests test_signatures)
 
 # The second start of the single-instance tests runs as a process of its own, beside unit_tests.exe.
 add_executable(second_start support/win32/second_start_main.cpp)
@@ -49,7 +71,6 @@ set_tests_properties(windows.prefix windows.unit_tests windows.server_stop PROPE
   LABELS windows ENVIRONMENT "${wine_environment}")
 
 # The resource checks read the built program file on the build machine (icoutils).
-find_program(PELORANT_PYTHON3 python3 REQUIRED)
 add_test(NAME windows.resources COMMAND ${PELORANT_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_windows_resources.py
   $<TARGET_FILE:unit_tests>)
 set_tests_properties(windows.resources PROPERTIES LABELS windows)

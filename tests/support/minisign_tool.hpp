@@ -5,6 +5,7 @@
 #include <string_view>
 
 // Signatures made by Debian's minisign tool, so that the tests check real files rather than our own idea of them.
+// The Windows tests, which cannot run it, get the signatures it made at build time (minisign_tool_windows.cpp).
 namespace minisign_tool {
 
 struct KeyPair {

@@ -1,22 +1,16 @@
 #include "tests/support/scoped_env.hpp"
 
-#include <stdlib.h>
+#include "lib/environment.hpp"
 
 namespace fake {
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), saved_(lib::os::environment_variable(name_.c_str())) {
     set(value);
 }
 
 ScopedEnv::~ScopedEnv() { set(saved_); }
 
-void ScopedEnv::set(const std::optional<std::string>& value) const {
-    if (value) {
-        ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(name_.c_str());
-    }
-}
+void ScopedEnv::set(const std::optional<std::string>& value) const { set_environment_variable(name_, value); }
 
 }  // namespace fake

@@ -21,4 +21,7 @@ private:
     std::optional<std::string> saved_;
 };
 
+// Sets the variable for the whole process, or unsets it with nothing; each platform has its own definition.
+void set_environment_variable(const std::string& name, const std::optional<std::string>& value);
+
 }  // namespace fake

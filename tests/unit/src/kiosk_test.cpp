@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/program_data.hpp"
-#include "tests/unit/lib/file_size_limit.hpp"
+#include "tests/support/write_failure.hpp"
 
 namespace {
 
@@ -261,8 +261,8 @@ TEST_F(KioskFile, AFailedWriteKeepsTheOldRecord) {
     write("old$record");
     std::optional<int> code;
     {
-        FileSizeLimit limit(8);
-        ASSERT_TRUE(limit.active());
+        const fake::WriteFailure failure(file());
+        ASSERT_TRUE(failure.active());
         code = handle_kiosk_options({"pelorant", "--fijar-clave=secreto"});
     }
     EXPECT_EQ(code, 1);
