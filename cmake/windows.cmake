@@ -15,13 +15,16 @@ file(CREATE_LINK ${pelorant_nlohmann_include}/nlohmann ${pelorant_host_headers}/
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${pelorant_host_headers})
 
-# Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or ICU. Every source that needs one
-# of the first four, itself or through another source of this list, stays out of the Windows build; the URL
+# zlib (Debian package libz-mingw-w64-dev), linked statically so that the programs need no zlib1.dll beside them.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+
+# Debian has no MinGW-w64 builds of libsodium, libzip, brotli or ICU. Every source that needs one of the
+# first three, itself or through another source of this list, stays out of the Windows build; the URL
 # parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
 set(pelorant_windows_left_out
   lib/brotli.cpp                 # brotli
   lib/crypto.cpp                 # libsodium
-  lib/http.cpp                   # libcurl
   lib/minisign.cpp               # lib/crypto
   lib/zip.cpp                    # libzip
   config/access_check.cpp        # lib/crypto
@@ -30,22 +33,18 @@ set(pelorant_windows_left_out
   src/installer.cpp              # lib/zip
   src/invoke_key.cpp             # lib/crypto
   src/kiosk.cpp                  # lib/crypto
-  src/main_window.cpp            # src/watch, src/protect
+  src/main_window.cpp            # src/protect
   src/protect.cpp                # src/kiosk
   src/register_client.cpp        # config/access_check, src/dispatcher, src/main_window
-  src/search.cpp                 # lib/http
-  src/server_commands.cpp        # src/search
   src/update_commands.cpp        # lib/minisign, src/installer
-  src/update_lookup.cpp          # lib/http
-  src/watch.cpp                  # src/search
 )
 
 # The test files and test helpers that need one of the sources above, or a piece that only Linux has.
 set(pelorant_windows_left_out_tests
   tests/unit/lib/brotli_test.cpp                # lib/brotli
   tests/unit/lib/crypto_test.cpp                # lib/crypto
+  tests/unit/lib/http_proxy_test.cpp            # tests/support/scoped_env
   tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
-  tests/unit/lib/http_test.cpp                  # lib/http
   tests/unit/lib/minisign_test.cpp              # lib/minisign
   tests/unit/lib/zip_test.cpp                   # lib/zip
   tests/unit/config/access_check_test.cpp       # config/access_check
@@ -58,17 +57,14 @@ set(pelorant_windows_left_out_tests
   tests/unit/src/main_window_test.cpp           # src/main_window
   tests/unit/src/protect_test.cpp               # src/protect
   tests/unit/src/register_client_test.cpp       # src/register_client
-  tests/unit/src/search_test.cpp                # src/search
-  tests/unit/src/server_commands_test.cpp       # src/server_commands
+  tests/unit/src/server_commands_test.cpp       # tests/support/program_data
   tests/unit/src/setup_thread_test.cpp          # POSIX thread attributes; setup_thread_windows_test.cpp tests Windows
   tests/unit/src/update_commands_test.cpp       # src/update_commands
-  tests/unit/src/update_lookup_test.cpp         # src/update_lookup
-  tests/unit/src/watch_test.cpp                 # src/watch
-  tests/support/loopback_server.cpp             # cpp-httplib, whose Debian build is Linux's
+  tests/unit/src/update_lookup_test.cpp         # tests/support/update_server
   tests/support/minisign_tool.cpp               # the minisign program
   tests/support/program_data.cpp                # src/kiosk
   tests/support/scoped_env.cpp                  # setenv and unsetenv
-  tests/support/update_server.cpp               # tests/support/loopback_server
+  tests/support/update_server.cpp               # tests/support/minisign_tool
   tests/support/zip_maker.cpp                   # libzip
 )
 

@@ -22,7 +22,7 @@ add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The program's own resources, so that the icon loader finds its icon in the test program as in the client.
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
-  pelorant_lib pelorant_test_key gmock gtest_main user32 gdi32 shell32)
+  pelorant_lib pelorant_test_key gmock gtest_main ZLIB::ZLIB user32 gdi32 shell32 ws2_32)
 target_compile_definitions(unit_tests PRIVATE
   PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
