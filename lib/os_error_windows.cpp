@@ -1,7 +1,8 @@
+#include "lib/os_error_windows.hpp"
+
 #include <windows.h>
 
 #include "lib/os_error.hpp"
-#include "lib/os_error_windows.hpp"
 #include "lib/wide_windows.hpp"
 
 namespace lib::os {
