@@ -163,9 +163,7 @@ Server::Server() { start_sockets(); }
 
 Server::~Server() { stop(); }
 
-void Server::get(const std::string& pattern, Handler handler) {
-    routes_.emplace_back(std::regex(pattern), std::move(handler));
-}
+void Server::get(std::string path, Handler handler) { routes_.emplace_back(std::move(path), std::move(handler)); }
 
 void Server::start() {
     listener_ = bound_socket(true, port_);
@@ -224,8 +222,8 @@ void Server::serve(Socket client) {
         }
         Response response;
         response.status = 404;
-        for (const auto& [pattern, handler] : routes_) {
-            if (request.method == "GET" && std::regex_match(request.path, pattern)) {
+        for (const auto& [path, handler] : routes_) {
+            if (request.method == "GET" && (path == "*" || path == request.path)) {
                 response.status = 200;
                 handler(request, response);
                 break;

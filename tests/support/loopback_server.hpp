@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -66,9 +65,9 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Answers GET requests whose whole path matches the pattern (a regular expression); the first match wins,
-    // and a path without one gets 404. Handlers are registered before `start`.
-    void get(const std::string& pattern, Handler handler);
+    // Answers GET requests for the path, or for every path when it is "*"; the first match wins, and a path
+    // without one gets 404. Handlers are registered before `start`.
+    void get(std::string path, Handler handler);
     // Binds and starts serving.
     void start();
     // Ends paused handlers and stops serving; an owner whose handlers use its members calls it first.
@@ -92,7 +91,7 @@ private:
     void serve(Socket client);
     bool stopping() const;
 
-    std::vector<std::pair<std::regex, Handler>> routes_;
+    std::vector<std::pair<std::string, Handler>> routes_;
     Socket listener_ = -1;
     int port_ = -1;
     std::thread acceptor_;
