@@ -63,44 +63,36 @@ function(pelorant_copy_runtime_dlls target)
     COMMAND_EXPAND_LISTS)
 endfunction()
 
-# Debian has no MinGW-w64 builds of libcurl, libzip, brotli or ICU. Every source that needs one of the
-# first three, itself or through another source of this list, stays out of the Windows build; the URL
+# zlib (Debian package libz-mingw-w64-dev), linked statically so that the programs need no zlib1.dll beside them.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+
+# Debian has no MinGW-w64 builds of libzip, brotli or ICU. Every source that needs one of the
+# first two, itself or through another source of this list, stays out of the Windows build; the URL
 # parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
 set(pelorant_windows_left_out
   lib/brotli.cpp                 # brotli
-  lib/http.cpp                   # libcurl
   lib/zip.cpp                    # libzip
   shell/stored_file_source.cpp   # lib/brotli
   src/installer.cpp              # lib/zip
-  src/main_window.cpp            # src/watch
+  src/main_window.cpp            # its tests need src/dispatcher, which runs src/update_commands
   src/register_client.cpp        # src/main_window
-  src/search.cpp                 # lib/http
-  src/server_commands.cpp        # src/search
   src/update_commands.cpp        # src/installer
-  src/update_lookup.cpp          # lib/http
-  src/watch.cpp                  # src/search
 )
 
 # The test files and test helpers that need one of the sources above, or a piece that only Linux has.
 set(pelorant_windows_left_out_tests
   tests/unit/lib/brotli_test.cpp                # lib/brotli
   tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
-  tests/unit/lib/http_test.cpp                  # lib/http
   tests/unit/lib/zip_test.cpp                   # lib/zip
   tests/unit/shell/stored_file_source_test.cpp  # shell/stored_file_source
-  tests/unit/src/dispatcher_test.cpp            # src/server_commands, src/update_commands: the dispatcher runs them
+  tests/unit/src/dispatcher_test.cpp            # src/update_commands: the dispatcher runs it
   tests/unit/src/installer_test.cpp             # src/installer
   tests/unit/src/main_window_test.cpp           # src/main_window
   tests/unit/src/protect_test.cpp               # src/main_window, and src/dispatcher_test.cpp's reason
   tests/unit/src/register_client_test.cpp       # src/register_client
-  tests/unit/src/search_test.cpp                # src/search
-  tests/unit/src/server_commands_test.cpp       # src/server_commands
   tests/unit/src/setup_thread_test.cpp          # POSIX thread attributes; setup_thread_windows_test.cpp tests Windows
   tests/unit/src/update_commands_test.cpp       # src/update_commands
-  tests/unit/src/update_lookup_test.cpp         # src/update_lookup
-  tests/unit/src/watch_test.cpp                 # src/watch
-  tests/support/loopback_server.cpp             # cpp-httplib, whose Debian build is Linux's
-  tests/support/update_server.cpp               # tests/support/loopback_server
   tests/support/zip_maker.cpp                   # libzip
 )
 

@@ -1,3 +1,5 @@
+#include "lib/os_error_windows.hpp"
+
 #include <windows.h>
 
 #include "lib/os_error.hpp"
@@ -5,11 +7,14 @@
 
 namespace lib::os {
 
-std::string error_text(int code) {
+std::string error_text(int code) { return error_text_of(nullptr, static_cast<unsigned long>(code)); }
+
+std::string error_text_of(void* module, unsigned long code) {
+    const DWORD source = module != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : 0;
     wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | source | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, module,
+        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring message = length > 0 ? std::wstring(buffer, length) : std::wstring();
     if (buffer != nullptr) LocalFree(buffer);
     // The system's messages end in a line break.

@@ -23,7 +23,7 @@ add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The program's own resources, so that the icon loader finds its icon in the test program as in the client.
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
-  pelorant_lib pelorant_test_key gmock gtest_main PkgConfig::SODIUM user32 gdi32 shell32)
+  pelorant_lib pelorant_test_key gmock gtest_main PkgConfig::SODIUM ZLIB::ZLIB user32 gdi32 shell32 ws2_32)
 pelorant_copy_runtime_dlls(unit_tests)
 target_compile_definitions(unit_tests PRIVATE
   PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORANT_SIGNATURES_DIR="${CMAKE_CURRENT_BINARY_DIR}/signatures")

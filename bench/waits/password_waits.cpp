@@ -127,7 +127,7 @@ void report(int wrong, const shell::Json& wrong_password, int repeats) {
 class SlowServer {
 public:
     SlowServer() {
-        server_.http().Get("/api/v1/desktop/latest.json", [this](const httplib::Request&, httplib::Response& response) {
+        server_.get("/api/v1/desktop/latest.json", [this](const loopback::Request&, loopback::Response& response) {
             (void)server_.pause(std::chrono::seconds(2));
             response.status = 204;
         });

@@ -13,7 +13,7 @@ UpdateServerTest::UpdateServerTest() {
     std::filesystem::create_directories(*app.paths().temp_dir());
 
     const auto serve = [this](Answer UpdateServerTest::*which) {
-        return [this, which](const httplib::Request&, httplib::Response& response) {
+        return [this, which](const loopback::Request&, loopback::Response& response) {
             Answer answer;
             {
                 std::lock_guard lock(mutex_);
@@ -25,15 +25,15 @@ UpdateServerTest::UpdateServerTest() {
                 return;
             }
             response.set_chunked_content_provider(
-                answer.content_type, [this, answer](std::size_t offset, httplib::DataSink& sink) {
+                answer.content_type, [this, answer](std::size_t offset, loopback::DataSink& sink) {
                     if (answer.pace == Pace::Drip) return offset < 40 && server.pause(500ms) && sink.write(" ", 1);
                     if (offset == 0) return sink.write(answer.body.data(), answer.body.size() / 2);
                     return server.pause(20s) && false;
                 });
         };
     };
-    server.http().Get("/api/v1/desktop/latest.json", serve(&UpdateServerTest::manifest_));
-    server.http().Get("/installer", serve(&UpdateServerTest::installer_));
+    server.get("/api/v1/desktop/latest.json", serve(&UpdateServerTest::manifest_));
+    server.get("/installer", serve(&UpdateServerTest::installer_));
     server.start();
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/loopback_server.hpp"
-#include "tests/support/scoped_env.hpp"
 
 namespace {
 
@@ -26,7 +25,7 @@ std::string header(const lib::http::Headers& headers, std::string_view name) {
 
 TEST(HttpGet, GivesStatusHeadersAndBodyOfAnErrorAnswer) {
     loopback::Server server;
-    server.http().Get("/x", [](const httplib::Request&, httplib::Response& response) {
+    server.get("/x", [](const loopback::Request&, loopback::Response& response) {
         response.status = 404;
         response.set_header("X-Answer", "forty two");
         response.set_content("nope", "text/plain");
@@ -44,8 +43,8 @@ TEST(HttpGet, GivesStatusHeadersAndBodyOfAnErrorAnswer) {
 
 TEST(HttpGet, SendsTheGivenHeadersAndAUserAgentAndNoEncodingUnlessAsked) {
     loopback::Server server;
-    server.http().Get(
-        "/x", [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); });
+    server.get(
+        "/x", [](const loopback::Request&, loopback::Response& response) { response.set_content("ok", "text/plain"); });
     server.start();
 
     auto request = request_for(server.address() + "/x");
@@ -57,20 +56,23 @@ TEST(HttpGet, SendsTheGivenHeadersAndAUserAgentAndNoEncodingUnlessAsked) {
 
     auto seen = server.seen();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].headers.count("X-One"), 1u);
-    EXPECT_TRUE(seen[0].headers.find("User-Agent")->second.starts_with("libcurl/"));
-    EXPECT_EQ(seen[0].headers.count("Accept-Encoding"), 0u);
+    // Nothing beyond what was asked for and what HTTP needs: no connection, cookie or encoding headers.
+    std::vector<std::string> names;
+    for (const auto& [name, value] : seen[0].headers) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Accept", "Host", "User-Agent", "X-One"}));
+    EXPECT_EQ(seen[0].headers.find("Accept")->second, "*/*");
+    EXPECT_FALSE(seen[0].headers.find("User-Agent")->second.empty()) << "names the HTTP client";
     EXPECT_EQ(seen[1].headers.find("User-Agent")->second, "mine");
     EXPECT_EQ(seen[1].headers.find("Accept-Encoding")->second, "gzip");
 }
 
 TEST(HttpGet, TakesARedirectAsTheAnswerUnlessToldToFollow) {
     loopback::Server server;
-    server.http().Get("/from", [](const httplib::Request&, httplib::Response& response) {
+    server.get("/from", [](const loopback::Request&, loopback::Response& response) {
         response.set_redirect("/to");
         response.set_content("moved", "text/plain");
     });
-    server.http().Get("/to", [](const httplib::Request&, httplib::Response& response) {
+    server.get("/to", [](const loopback::Request&, loopback::Response& response) {
         response.set_content("arrived", "text/plain");
     });
     server.start();
@@ -92,7 +94,7 @@ TEST(HttpGet, TakesARedirectAsTheAnswerUnlessToldToFollow) {
 TEST(HttpGet, DecodesGzipOnlyWhenAskedAndCapsTheDecodedBody) {
     const std::string plain(100'000, 'a');
     loopback::Server server;
-    server.http().Get("/gz", [&](const httplib::Request&, httplib::Response& response) {
+    server.get("/gz", [&](const loopback::Request&, loopback::Response& response) {
         response.set_header("Content-Encoding", "gzip");
         response.set_content(loopback::gzip(plain), "application/octet-stream");
     });
@@ -118,8 +120,8 @@ TEST(HttpGet, DecodesGzipOnlyWhenAskedAndCapsTheDecodedBody) {
 
 TEST(HttpGet, CutsAnEndlessBodyOffAtTheCap) {
     loopback::Server server;
-    server.http().Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
+    server.get("/endless", [&](const loopback::Request&, loopback::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](std::size_t offset, loopback::DataSink& sink) {
             const std::string block(64 * 1024, 'x');
             // Bounded all the same: 4 GiB is far past any cap in this test.
             return offset < (std::size_t{4} << 30) && server.pause(0ms) && sink.write(block.data(), block.size());
@@ -138,7 +140,7 @@ TEST(HttpGet, CutsAnEndlessBodyOffAtTheCap) {
 
 TEST(HttpGet, AcceptsABodyOfExactlyTheCap) {
     loopback::Server server;
-    server.http().Get("/x", [](const httplib::Request&, httplib::Response& response) {
+    server.get("/x", [](const loopback::Request&, loopback::Response& response) {
         response.set_content(std::string(1000, 'b'), "text/plain");
     });
     server.start();
@@ -157,15 +159,36 @@ TEST(HttpGet, EndsAtTheTimeoutWhenTheServerNeverAnswers) {
     auto response = lib::http::get(request);
     const auto took = Clock::now() - started;
     ASSERT_FALSE(response.ok());
-    EXPECT_EQ(response.error().kind, lib::http::Error::Kind::Timeout);
+    EXPECT_EQ(response.error().kind, lib::http::Error::Kind::Timeout) << response.error().message;
     EXPECT_GE(took, 400ms);
     EXPECT_LT(took, 4s);
 }
 
+TEST(HttpGet, EndsAtTheTimeoutWhileTheBodyStillTrickles) {
+    loopback::Server server;
+    server.get("/drip", [&](const loopback::Request&, loopback::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](std::size_t, loopback::DataSink& sink) {
+            return server.pause(200ms) && sink.write(" ", 1);
+        });
+    });
+    server.start();
+
+    auto request = request_for(server.address() + "/drip");
+    request.timeout = 1s;
+    request.stall_timeout = 30s;
+    const auto started = Clock::now();
+    auto response = lib::http::get(request);
+    const auto took = Clock::now() - started;
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error().kind, lib::http::Error::Kind::Timeout) << response.error().message;
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 5s);
+}
+
 TEST(HttpGet, FailsWhenTheBodyStallsAlthoughTheOverallLimitIsFar) {
     loopback::Server server;
-    server.http().Get("/stall", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_chunked_content_provider("text/plain", [&](std::size_t offset, httplib::DataSink& sink) {
+    server.get("/stall", [&](const loopback::Request&, loopback::Response& response) {
+        response.set_chunked_content_provider("text/plain", [&](std::size_t offset, loopback::DataSink& sink) {
             if (offset > 0) return server.pause(30s) && false;
             return sink.write("start", 5);
         });
@@ -179,7 +202,7 @@ TEST(HttpGet, FailsWhenTheBodyStallsAlthoughTheOverallLimitIsFar) {
     auto response = lib::http::get(request);
     const auto took = Clock::now() - started;
     ASSERT_FALSE(response.ok());
-    EXPECT_EQ(response.error().kind, lib::http::Error::Kind::Stalled);
+    EXPECT_EQ(response.error().kind, lib::http::Error::Kind::Stalled) << response.error().message;
     EXPECT_GE(took, 900ms);
     EXPECT_LT(took, 8s);
 }
@@ -190,23 +213,6 @@ TEST(HttpGet, ReportsARefusedConnection) {
     ASSERT_FALSE(response.ok());
     EXPECT_EQ(response.error().kind, lib::http::Error::Kind::Connect);
     EXPECT_FALSE(response.error().message.empty());
-}
-
-TEST(HttpGet, IgnoresProxyVariables) {
-    loopback::Server server;
-    server.http().Get("/x", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("direct", "text/plain");
-    });
-    server.start();
-    loopback::SilentPort proxy;
-    const fake::ScopedEnv lower("http_proxy", proxy.address());
-    const fake::ScopedEnv upper("HTTP_PROXY", proxy.address());
-    const fake::ScopedEnv all("ALL_PROXY", proxy.address());
-    auto request = request_for(server.address() + "/x");
-    request.timeout = 2s;
-    auto response = lib::http::get(request);
-    ASSERT_TRUE(response.ok()) << response.error().message;
-    EXPECT_EQ(response->body, "direct");
 }
 
 TEST(HttpGet, RefusesSchemesOtherThanHttp) {

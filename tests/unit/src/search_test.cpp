@@ -97,7 +97,7 @@ struct PingServer {
     std::chrono::milliseconds delay{0};
 
     PingServer() {
-        server.http().Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+        server.get("*", [this](const loopback::Request&, loopback::Response& response) {
             if (delay.count() > 0 && !server.pause(delay)) return;
             response.status = status;
             if (status / 100 == 3) response.set_header("Location", "/elsewhere");

@@ -25,7 +25,7 @@ std::string read(const std::filesystem::path& path) {
 struct Classroom {
     loopback::Server server;
     explicit Classroom(int api = 1) {
-        server.http().Get("/api/v1/ping", [api](const httplib::Request&, httplib::Response& response) {
+        server.get("/api/v1/ping", [api](const loopback::Request&, loopback::Response& response) {
             response.set_content(R"({"app":"pelorant","version":"7.0","api":)" + std::to_string(api) + "}",
                                  "application/json");
         });

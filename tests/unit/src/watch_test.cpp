@@ -15,7 +15,7 @@ const std::string lost_script = R"(location.replace("pelorant://pelorant.invalid
 struct Classroom {
     loopback::Server server;
     Classroom() {
-        server.http().Get("/api/v1/ping", [](const httplib::Request&, httplib::Response& response) {
+        server.get("/api/v1/ping", [](const loopback::Request&, loopback::Response& response) {
             response.set_content(R"({"app":"pelorant"})", "application/json");
         });
         server.start();
