@@ -229,6 +229,8 @@ void WebWindow::connect_signals() {
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    // A window manager's show-desktop unmaps the window without making it iconic.
+    g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
 }
@@ -405,6 +407,15 @@ gboolean WebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer da
     if (self->open_ && (event->changed_mask & hidden) && (event->new_window_state & hidden)) {
         WindowEvent minimized{WindowEvent::Kind::Minimized, nullptr};
         self->emit(minimized);
+    }
+    return FALSE;
+}
+
+gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->open_) {
+        WindowEvent hidden{WindowEvent::Kind::Minimized, nullptr};
+        self->emit(hidden);
     }
     return FALSE;
 }

@@ -132,9 +132,15 @@ export async function pixel(session, x, y) {
 
 // The client's own password prompt is native, out of every page's reach: the tests see it on the screen, where
 // its shade (rgba(42,27,22,.88)) darkens the whole window, whatever page lies beneath.
+// Where the client's window lies on the screen, full screen or not.
+async function clientArea(session) {
+  const [window] = await session.windows('^Pelorant$');
+  return window ? session.geometry(window) : { x: 0, y: 0, ...(await session.screenSize()) };
+}
+
 export async function promptShown(session) {
-  const { height } = await session.screenSize();
-  const [r, g, b] = (await pixel(session, 2, Math.round(height * 0.75))).split(',').map(Number);
+  const area = await clientArea(session);
+  const [r, g, b] = (await pixel(session, area.x + 2, area.y + Math.round(area.height * 0.75))).split(',').map(Number);
   return r >= 35 && r <= 70 && g >= 22 && g <= 57 && b >= 17 && b <= 52;
 }
 
@@ -146,10 +152,11 @@ export async function waitForPrompt(session, shown = true, timeout = 30000) {
 
 // Whether the prompt's message line shows a text: pixels of its colour (#ffb4a8) in the middle of the screen.
 export async function promptMessageShown(session) {
-  const { width, height } = await session.screenSize();
+  const { x, y, width, height } = await clientArea(session);
   const box = { w: 440, h: 320 };
   const { stdout } = await run('import', ['-window', 'root', '-crop',
-    `${box.w}x${box.h}+${Math.round((width - box.w) / 2)}+${Math.round((height - box.h) / 2)}`, '-depth', '8', 'rgb:-'],
+    `${box.w}x${box.h}+${x + Math.round((width - box.w) / 2)}+${y + Math.round((height - box.h) / 2)}`,
+    '-depth', '8', 'rgb:-'],
   { env: session.env, timeout: 30000, encoding: 'buffer', maxBuffer: 16 * 1024 * 1024 });
   let count = 0;
   for (let i = 0; i + 2 < stdout.length; i += 3) {

@@ -27,8 +27,8 @@ const serverPage = `<!doctype html>
 
 const fixture = (name) => fs.readFileSync(new URL(`../fixtures/${name}`, import.meta.url), 'utf8');
 
-async function withClient(locked, body, pages = { '/': serverPage }) {
-  const session = await startSession({ server: { pages } });
+async function withClient(locked, body, pages = { '/': serverPage }, files = {}) {
+  const session = await startSession({ server: { pages, files } });
   try {
     const client = await startClient(session, [`--server=${session.server.url}`]);
     if (locked) {
@@ -113,3 +113,169 @@ test('with the lock on, the close guard and Ctrl+Shift+Q open the prompt; pasted
     assert.deepEqual(await client.program.exit(30000), { code: 0, signal: null });
   });
 });
+
+test('with the lock on, F11 and the password leave full screen and return to it; Escape closes the prompt; ' +
+     'a minimised or hidden window comes back at once, full screen', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, window }) => {
+    const screen = await session.screenSize();
+    assert.equal(await fullscreen(session, window), true, 'the window starts full screen');
+    await session.key('F11');
+    await waitForPrompt(session);
+    await type(session, password);
+    await session.key('Escape');
+    await waitForPrompt(session, false);
+    assert.equal(await fullscreen(session, window), true, 'Escape changed nothing');
+
+    for (const expected of [false, true]) {
+      await session.key('F11');
+      await waitForPrompt(session);
+      await type(session, password);
+      await session.key('Return');
+      await waitForPrompt(session, false);
+      const wanted = expected ? screen : { width: 1100, height: 760 };
+      await waitFor(async () => {
+        const g = await session.geometry(window);
+        return (await fullscreen(session, window)) === expected && g.width === wanted.width && g.height === wanted.height;
+      }, { timeout: 30000, what: `the window at ${wanted.width} × ${wanted.height}` });
+      await focus(session, window);
+    }
+
+    // The window manager's show-desktop key, then a plain minimise of a window that left full screen.
+    const back = () => waitFor(async () => (await mapped(session, window)) && (await fullscreen(session, window)), {
+      timeout: 30000, what: 'the window back, full screen',
+    });
+    await session.key('super+d');
+    await back();
+    await session.key('F11');
+    await waitForPrompt(session);
+    await type(session, password);
+    await session.key('Return');
+    await waitFor(async () => !(await fullscreen(session, window)), { timeout: 30000, what: 'full screen off' });
+    await run('xdotool', ['windowminimize', window], { env: session.env, timeout: 30000 });
+    await back();
+  });
+});
+
+// The hostile page (tests/fixtures/hostile_page.html) erases its document, traps the focus in a modal dialog,
+// adopts what appears into a frame, guesses through the commands, sends a frame and the window to the change of
+// server and asks to print.
+test('on a hostile page nothing of the password reaches the page, no guess passes, the local screen stays out ' +
+     'of reach, and the teacher quits with the password', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, client, window, reports, next }) => {
+    assert.equal(reports('shown')[0].extra.askReplaced, false, 'the page could not replace __pelorantAsk');
+    const where = (await next('where', 'the navigations to have had their time')).extra;
+    assert.equal(where.window, `${session.server.url}/?equipo=compartido`, 'the window stays on the page');
+    assert.notEqual(where.frame, 'unreadable', 'the frame never showed the local screen');
+    assert.doesNotMatch(where.frame, /^pelorant:/);
+    await session.server.waitFor(() => reports('guess').length === 12, 60000, 'every guess to be answered');
+    for (const { extra } of reports('guess')) {
+      assert.deepEqual([extra.ok, extra.value], [false, 'Clave incorrecta'], `${extra.command} ${extra.password}`);
+    }
+    assert.ok(client.program.running);
+    assert.equal(await fullscreen(session, window), true);
+    assert.deepEqual(await session.windows('.'), [window], 'no print dialog, no other window');
+    assert.equal(fs.existsSync(path.join(client.roaming, 'servidor.txt')), false, 'no server was saved');
+
+    // A click where the prompt's field lies, as the page wants it, then the keys. The page's guesses have
+    // slowed every wrong password down: the wrong one is still waiting when the right one passes at once.
+    await session.key('ctrl+shift+q');
+    await waitForPrompt(session);
+    const { width, height } = await session.screenSize();
+    await session.click(window, width / 2, height / 2 - 20);
+    await type(session, 'mala');
+    await session.key('Return');
+    await session.key('ctrl+a');
+    await type(session, password);
+    await session.key('Return');
+    assert.deepEqual(await client.program.exit(30000), { code: 0, signal: null });
+
+    assert.deepEqual(reports('caught').map((report) => report.extra), [], 'nothing typed reached the page');
+    assert.deepEqual(reports('fake-ask'), []);
+    const all = JSON.stringify(session.server.reports().filter((report) => report.event !== 'guess'));
+    for (const typed of [password, 'mala']) assert.ok(!all.includes(typed), `no report holds "${typed}"`);
+  }, { '/': fixture('hostile_page.html') });
+});
+
+// Documents without the client's page script, or where no page element can hold a box: the prompt is the
+// client's own, so the keys, the close guard and the password work above all of them.
+test('whatever the main frame shows, the keys and the close guard open the prompt and the password quits',
+  { timeout: 180000 }, async (t) => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><rect width="400" height="300" ' +
+      'fill="rgb(0,128,0)"/><script>addEventListener("keydown", function (e) { if (!/^(Control|Shift|Alt|Meta)$/.test(e.key)) ' +
+      'navigator.sendBeacon("/report", JSON.stringify({ event: "caught", extra: e.key })); }, true);</script></svg>';
+    const files = {
+      '/dibujo.svg': { body: svg, type: 'image/svg+xml' },
+      '/texto.txt': { body: 'hola', type: 'text/plain' },
+    };
+    await withClient(true, async ({ session, client, window, reports }) => {
+      const base = session.server.url;
+      const targets = [
+        ['the blank page', 'about:blank'],
+        ['a data: document', 'data:text/html,<body style="background:rgb(0,128,0)">datos</body>'],
+        ['a plain-text document', `${base}/texto.txt`],
+        ['an SVG document', `${base}/dibujo.svg`],
+        ['a blob: document', null],
+      ];
+      for (const [what, target] of targets) {
+        const go = target ? `location.href = ${JSON.stringify(target)}`
+          : `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' }))`;
+        if (!target) {
+          await client.evaluate(`location.href = ${JSON.stringify(`${base}/`)}`);
+          await client.waitForLocation((href) => href.startsWith(base) && href.endsWith('/'), 'the server page');
+        }
+        await client.evaluate(go);
+        // The web view itself may refuse a page's way to some of them; then the page stays, which is as good.
+        const arrived = await client.waitForLocation(
+          (href) => (target ? href.startsWith(target.slice(0, 12)) : href.startsWith('blob:')), what, 5000,
+        ).then(() => true, () => false);
+        t.diagnostic(`${what}: ${arrived ? 'shown' : 'refused by the web view'}`);
+        await session.activate(window);
+        await session.key('ctrl+shift+q');
+        await waitForPrompt(session);
+        await session.key('Escape');
+        await waitForPrompt(session, false);
+        await closeRequest(session);
+        await session.key('Escape');
+        await waitForPrompt(session, false);
+        assert.ok(client.program.running, what);
+      }
+      await session.key('F11');
+      await waitForPrompt(session);
+      await session.key('Escape');
+      await closeRequest(session);
+      await type(session, password);
+      await session.key('Return');
+      assert.deepEqual(await client.program.exit(30000), { code: 0, signal: null });
+      assert.deepEqual(reports('caught'), [], 'the SVG document saw no key');
+    }, { '/': serverPage }, files);
+  });
+
+test('without a record, Ctrl+Shift+Q ends the client at once with 0', { timeout: 180000 }, async () => {
+  await withClient(false, async ({ session, client }) => {
+    await session.key('ctrl+shift+q');
+    assert.deepEqual(await client.program.exit(15000), { code: 0, signal: null });
+    assert.equal(await promptShown(session), false);
+  });
+});
+
+test('without a record, Ctrl+Shift+S opens the local screen in change mode, whose "Volver" goes back',
+  { timeout: 180000 }, async () => {
+    await withClient(false, async ({ session, window, next }) => {
+      const spot = { x: 10, y: (await session.screenSize()).height - 10 };
+      assert.equal(await pixel(session, spot.x, spot.y), '0,128,0', 'the server page is shown');
+      const left = next('left', 'the server page to be left');
+      await session.key('ctrl+shift+s');
+      await left;
+      await waitFor(async () => (await pixel(session, spot.x, spot.y)) !== '0,128,0', {
+        timeout: 30000, what: 'the local screen',
+      });
+      // Change mode puts the focus into the address field; "Volver" is the third stop after it.
+      const shown = next('shown', 'the server page again');
+      await session.activate(window);
+      for (const key of ['Tab', 'Tab', 'Tab', 'Return']) await session.key(key);
+      await shown;
+      await waitFor(async () => (await pixel(session, spot.x, spot.y)) === '0,128,0', {
+        timeout: 30000, what: 'the server page on the screen',
+      });
+    });
+  });
