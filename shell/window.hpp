@@ -76,6 +76,9 @@ struct Navigation {
     // True for the shell's own loads, the start page and `Window::load`/`Window::replace`, never for one that a
     // page starts.
     bool by_app = false;
+    // True when a frame's document is asked for. A web view that tells frames apart only once the document
+    // answers asks again then, with this set.
+    bool in_frame = false;
 };
 
 // A window with one web view. Every operation may be called from any thread: the shell carries it out on
@@ -153,8 +156,7 @@ public:
     // Runs in every document of the main frame, before the document's own scripts.
     virtual void add_init_script(std::string script) = 0;
     virtual void on_page_load(std::function<void(Window&, const PageLoad&)> hook) = 0;
-    // Asked for every navigation of the main frame and of its frames; false refuses it. The shell itself shows
-    // the local origin's pages in the main frame only.
+    // Asked for every navigation of the main frame and of its frames; false refuses it.
     virtual void on_navigation(std::function<bool(const Navigation&)> hook) = 0;
     // Asked, on the event loop, for every key pressed in the window before the web view sees it, except while a
     // password prompt is open; true takes the key, which then reaches nothing else.

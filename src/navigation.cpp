@@ -43,6 +43,8 @@ bool navigation_allowed(std::string_view url, bool by_client, const std::optiona
 }
 
 bool on_navigation(shell::App& app, const shell::Navigation& navigation) {
+    // The local screen is the window's page, never a frame's: framed, a page could lay its own over it.
+    if (navigation.in_frame && is_local_origin(navigation.url)) return false;
     auto net = app.state<Net>();
     return navigation_allowed(navigation.url, navigation.by_app, net ? net->chosen_server() : std::nullopt);
 }

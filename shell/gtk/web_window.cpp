@@ -138,11 +138,6 @@ KeyPress key_press(const GdkEventKey& event) {
     return press;
 }
 
-bool on_local_origin(const char* uri) {
-    g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-    return parsed && std::string_view(g_uri_get_scheme(parsed)) == local_origin_scheme;
-}
-
 }  // namespace
 
 WebWindow::WebWindow(GtkApp& app, WindowParts parts)
@@ -490,10 +485,12 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision, bool
 
 // Here the web view tells the main frame's documents from those of frames, which its navigation decisions do not.
 bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+        own_load_.reset();
+        return true;
+    }
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return !on_local_origin(uri);
-    own_load_.reset();
-    return true;
+    return !parts_.navigation || parts_.navigation(Navigation{uri ? uri : "", false, true});
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {

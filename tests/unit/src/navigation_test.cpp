@@ -77,6 +77,10 @@ TEST(OnNavigation, JudgesWithTheServerChosenAtThatMoment) {
     net->set_chosen_server("http://otra.local");
     EXPECT_FALSE(pelorant::on_navigation(app, page));
     EXPECT_TRUE(pelorant::on_navigation(app, {"pelorant://pelorant.invalid/index.html?sin_conexion=1", true}));
+    EXPECT_FALSE(pelorant::on_navigation(app, {"pelorant://pelorant.invalid/index.html?cambiar=1", true, true}))
+        << "not in a frame, even as the client's own load";
+    EXPECT_TRUE(pelorant::on_navigation(app, {"http://otra.local/", false, true})) << "a frame of the server";
+    EXPECT_FALSE(pelorant::on_navigation(app, {"http://aula.local/", false, true})) << "a frame of another origin";
 }
 
 }  // namespace
