@@ -38,10 +38,47 @@ struct WindowEvent {
         Unfocused,
         WebProcessEnded,
         WebProcessUnresponsive,
-        WebProcessResponsive
+        WebProcessResponsive,
+        // The window was minimised or hidden (by the user, the window manager or its show-desktop key).
+        Minimized
     };
     Kind kind = Kind::CloseRequested;
     CloseRequest* close = nullptr;  // set for CloseRequested only
+};
+
+// A key pressed in a window, named by its place on the keyboard, so that it is the same key on every layout.
+struct KeyPress {
+    enum class Key { Other, Q, S, F4, F11 };
+    Key key = Key::Other;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+// A password prompt that the shell lays over the web view as a native control, out of every page's reach:
+// what is typed into it never reaches the page, and a page cannot move, hide, cover or fill it. Enter or the
+// accept button submits, Escape or the cancel button closes it, and the keyboard focus stays in it while it is
+// open. Only typed keys go into its field: no paste, no drop.
+struct PasswordPrompt {
+    std::string label;
+    std::string accept;
+    std::string cancel;
+    // How a submit ends, from any thread: nothing closes the prompt; a text is shown in it, its field emptied
+    // and focused again, and the prompt stays open. Ignored once the prompt has closed.
+    using Settle = std::function<void(std::optional<std::string> failure)>;
+    // Runs on the event loop at every submit with the text as typed; the prompt stays open until settled.
+    std::function<void(std::string typed, Settle settle)> submit;
+};
+
+// A navigation that the web view is about to start.
+struct Navigation {
+    std::string url;
+    // True for the shell's own loads, the start page and `Window::load`/`Window::replace`, never for one that a
+    // page starts.
+    bool by_app = false;
+    // True when a frame's document is asked for. A web view that tells frames apart only once the document
+    // answers asks again then, with this set.
+    bool in_frame = false;
 };
 
 // A window with one web view. Every operation may be called from any thread: the shell carries it out on
@@ -59,6 +96,8 @@ public:
     // Loads a path of the local screen ("index.html?x=1") or a full address; does not wait for it. Works also
     // after the web process has ended: the web view starts a new one.
     virtual lib::Status load(std::string url) = 0;
+    // As `load`, in place of the page shown now in the web view's history.
+    virtual lib::Status replace(std::string url) = 0;
     // Ends the web view's web process (then WebProcessEnded follows); does not wait for it.
     virtual lib::Status end_web_process() = 0;
     virtual lib::Result<bool> is_fullscreen() const = 0;
@@ -66,6 +105,8 @@ public:
     virtual lib::Status unminimize() = 0;
     virtual lib::Status set_focus() = 0;
     virtual lib::Status focus_webview() = 0;
+    // Opens the password prompt over the web view; does nothing while one is open (that one keeps its submit).
+    virtual lib::Status ask_password(PasswordPrompt prompt) = 0;
     // The hook runs on the event loop for every event of this window.
     virtual lib::Status on_window_event(std::function<void(WindowEvent&)> hook) = 0;
 };
@@ -116,7 +157,12 @@ public:
     virtual void add_init_script(std::string script) = 0;
     virtual void on_page_load(std::function<void(Window&, const PageLoad&)> hook) = 0;
     // Asked for every navigation of the main frame and of its frames; false refuses it.
-    virtual void on_navigation(std::function<bool(const std::string& url)> hook) = 0;
+    virtual void on_navigation(std::function<bool(const Navigation&)> hook) = 0;
+    // Asked, on the event loop, for every key pressed in the window before the web view sees it, except while a
+    // password prompt is open; true takes the key, which then reaches nothing else.
+    virtual void on_key(std::function<bool(Window&, const KeyPress&)> hook) = 0;
+    // Asked when a page wants to print; false refuses it and no print dialog opens.
+    virtual void on_print(std::function<bool()> hook) = 0;
     // Creates the window and its web view and starts loading the start page.
     virtual lib::Result<std::shared_ptr<Window>> build() = 0;
 };

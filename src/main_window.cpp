@@ -74,14 +74,17 @@ lib::Status setup_main_window(shell::App& app, const WindowSettings& settings, c
     if (!builder) return lib::fail(std::move(builder).error());
     (*builder)->add_init_script(std::string(kiosk_script()));
     (*builder)->on_page_load(on_page_load);
-    (*builder)->on_navigation([&app](const std::string& url) { return on_navigation(app, url); });
+    (*builder)->on_navigation([&app](const shell::Navigation& navigation) { return on_navigation(app, navigation); });
+    // The keys and the close guard lead to the client's own password prompt, above whatever the page does.
+    (*builder)->on_key([&app](shell::Window&, const shell::KeyPress& key) { return on_shortcut_key(app, key); });
+    (*builder)->on_print(print_allowed);
     auto window = (*builder)->build();
     if (!window) return lib::fail(std::move(window).error());
 
     // The hook lives inside the window, so it holds the window weakly.
     std::weak_ptr<shell::Window> weak = *window;
-    (void)(*window)->on_window_event([weak](shell::WindowEvent& event) {
-        if (auto held = weak.lock()) guard_window_close(*held, event);
+    (void)(*window)->on_window_event([&app, weak](shell::WindowEvent& event) {
+        if (auto held = weak.lock()) guard_window(app, *held, event);
     });
 
     // A web process that ends or hangs brings the window back to the local screen by itself.

@@ -10,9 +10,8 @@ namespace pelorant {
 
 namespace {
 
-// Pages the web view makes itself, and the local screen's own scheme.
-constexpr std::array<std::string_view, 5> always_allowed_schemes = {"data", "blob", "about", "chrome-error",
-                                                                    shell::local_origin_scheme};
+// Pages the web view makes itself. Whatever they show, the client's own keys and password prompt work above them.
+constexpr std::array<std::string_view, 4> always_allowed_schemes = {"data", "blob", "about", "chrome-error"};
 
 bool is_always_allowed_scheme(std::string_view scheme) {
     for (auto allowed : always_allowed_schemes) {
@@ -29,10 +28,13 @@ bool same_origin(const lib::url::Url& a, const lib::url::Url& b) {
 
 }  // namespace
 
-bool navigation_allowed(std::string_view url, const std::optional<std::string>& server) {
+bool navigation_allowed(std::string_view url, bool by_client, const std::optional<std::string>& server) {
     auto target = lib::url::parse(url);
     if (!target) return false;
-    // The local screen comes only under its own scheme; the local host under http or https is a network page.
+    // The local screen comes only under its own scheme (the local host under http or https is a network page),
+    // and only when the client loads it: a page that sent the window there would reach the change of server, or
+    // a copy of the local screen in a frame of its own, without the password.
+    if (target->scheme == shell::local_origin_scheme) return by_client;
     if (is_always_allowed_scheme(target->scheme)) return true;
     if (!server) return false;
     auto server_url = lib::url::parse(*server);
@@ -40,9 +42,11 @@ bool navigation_allowed(std::string_view url, const std::optional<std::string>& 
     return same_origin(*server_url, *target);
 }
 
-bool on_navigation(shell::App& app, const std::string& url) {
+bool on_navigation(shell::App& app, const shell::Navigation& navigation) {
+    // The local screen is the window's page, never a frame's: framed, a page could lay its own over it.
+    if (navigation.in_frame && is_local_origin(navigation.url)) return false;
     auto net = app.state<Net>();
-    return navigation_allowed(url, net ? net->chosen_server() : std::nullopt);
+    return navigation_allowed(navigation.url, navigation.by_app, net ? net->chosen_server() : std::nullopt);
 }
 
 }  // namespace pelorant

@@ -1,6 +1,5 @@
 #include "src/net.hpp"
 
-#include "lib/js_string.hpp"
 #include "lib/url.hpp"
 #include "shell/local_origin.hpp"
 
@@ -80,10 +79,8 @@ void show_local_screen(shell::App& app, std::string_view query, bool replace) {
     auto url = local_screen_address(app, query);
     auto window = app.window(shell::main_window_label);
     if (!url || !window) return;
-
-    std::string script =
-        std::string("location.") + (replace ? "replace" : "assign") + "(" + lib::js::string_literal(*url) + ")";
-    (void)window->eval(std::move(script));
+    // The shell's own load: the navigation rule lets only those reach the local screen.
+    (void)(replace ? window->replace(std::move(*url)) : window->load(std::move(*url)));
 }
 
 }  // namespace pelorant

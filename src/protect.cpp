@@ -1,10 +1,11 @@
 #include "src/protect.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <utility>
 
-#include "src/commands.hpp"
 #include "src/kiosk.hpp"
 #include "src/net.hpp"
 
@@ -14,63 +15,139 @@ namespace {
 
 constexpr std::string_view wrong_password = "Clave incorrecta";
 
-// Asks the page's kiosk script for the password box; a page without the script ignores it.
-constexpr std::string_view close_request_script = "window.__pelorantAsk && window.__pelorantAsk('quit_app')";
-
 CommandResult failed(const lib::Status& status) { return lib::fail(shell::Json(status.error())); }
 
-// Runs `action` once the password check has passed; a failed check answers its text instead.
-void when_password_passes(shell::App& app, const std::optional<std::string>& password, CommandAnswer answer,
-                          std::function<CommandResult()> action) {
-    check_password(app.tasks(), password,
-                   [answer = std::move(answer), action = std::move(action)](const lib::Status& check) {
-                       answer(check ? action() : failed(check));
-                   });
+std::string failure_text(const shell::Json& failure) {
+    return failure.is_string() ? failure.get<std::string>() : failure.dump();
+}
+
+// Fails with the wrong password's text once `delay` has passed, from a new task; at once when that wait cannot
+// run: the answer is the same either way.
+void fail_after(shell::App& app, std::chrono::milliseconds delay, std::function<void(lib::Status)> then) {
+    shell::run_after(app.tasks(), delay,
+                     [then = std::move(then)](const lib::Status&) { then(lib::fail(std::string(wrong_password))); });
+}
+
+std::chrono::milliseconds wrong_password_wait(shell::App& app) {
+    auto throttle = app.state<PasswordThrottle>();
+    return throttle ? throttle->count_wrong(PasswordThrottle::Clock::now()) : password_failure_delay;
 }
 
 }  // namespace
 
-void check_password(shell::Tasks& tasks, const std::optional<std::string>& password,
-                    std::function<void(lib::Status)> then) {
-    auto record = read_kiosk_record();
-    if (!record) return then({});
-    if (password && verify_kiosk_password(*record, *password)) return then({});
-    // The answer is the same whether the wait ran or could not run.
-    shell::run_after(tasks, password_failure_delay,
-                     [then = std::move(then)](const lib::Status&) { then(lib::fail(std::string(wrong_password))); });
+std::chrono::milliseconds PasswordThrottle::count_wrong(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    while (!wrong_.empty() && now - wrong_.front() >= wrong_password_span) wrong_.pop_front();
+    wrong_.push_back(now);
+    if (wrong_.size() <= wrong_passwords_at_full_speed) return password_failure_delay;
+    // Past the cap the doubling stops: the shift stays far below the width of the count.
+    const std::size_t beyond = std::min<std::size_t>(wrong_.size() - wrong_passwords_at_full_speed, 16);
+    const std::chrono::milliseconds wait = password_failure_delay * (std::int64_t{1} << beyond);
+    return std::min(wait, longest_password_wait);
 }
 
+void check_typed_password(shell::App& app, const std::string& typed, std::function<void(lib::Status)> then) {
+    // Read at every check, so a record written or removed while the client runs counts at once.
+    auto record = read_kiosk_record();
+    if (!record || verify_kiosk_password(*record, typed)) return then({});
+    fail_after(app, wrong_password_wait(app), std::move(then));
+}
+
+void run_page_protected(shell::App& app, std::shared_ptr<shell::Window> window, ProtectedAction action,
+                        const std::optional<std::string>& password, CommandAnswer answer) {
+    if (!read_kiosk_record()) return answer(run_protected(app, window, action));
+    auto fail = [answer = std::move(answer)](const lib::Status& check) { answer(failed(check)); };
+    if (password) return fail_after(app, wrong_password_wait(app), std::move(fail));
+    ask_teacher(app, action);
+    fail_after(app, password_failure_delay, std::move(fail));
+}
+
+CommandResult run_protected(shell::App& app, const std::shared_ptr<shell::Window>& window, ProtectedAction action) {
+    switch (action) {
+        case ProtectedAction::Quit:
+            app.exit(0);
+            break;
+        case ProtectedAction::Fullscreen: {
+            if (!window) break;
+            // A state that cannot be read counts as not full screen.
+            auto fullscreen = window->is_fullscreen();
+            if (auto set = window->set_fullscreen(!(fullscreen && *fullscreen)); !set) return failed(set);
+            break;
+        }
+        case ProtectedAction::ChangeServer:
+            // A new history entry, so that the local screen's "Volver" returns to the server page.
+            show_local_screen(app, "cambiar=1", false);
+            break;
+    }
+    return shell::Json(nullptr);
+}
+
+void ask_teacher(shell::App& app, ProtectedAction action) {
+    auto window = app.window(shell::main_window_label);
+    if (!window) return;
+    shell::PasswordPrompt prompt{"Clave del docente", "Aceptar", "Cancelar", nullptr};
+    prompt.submit = [&app, action](std::string typed, shell::PasswordPrompt::Settle settle) {
+        // The hash takes a while: not on the event loop.
+        app.tasks().spawn([&app, action, typed = std::move(typed), settle = std::move(settle)] {
+            check_typed_password(app, typed, [&app, action, settle](const lib::Status& check) {
+                if (!check) return settle(check.error());
+                auto done = run_protected(app, app.window(shell::main_window_label), action);
+                settle(done ? std::nullopt : std::optional<std::string>(failure_text(done.error())));
+            });
+        });
+    };
+    (void)window->ask_password(std::move(prompt));
+}
+
+bool on_shortcut_key(shell::App& app, const shell::KeyPress& key) {
+    using Key = shell::KeyPress::Key;
+    std::optional<ProtectedAction> action;
+    // Further modifiers held at the same time do not matter; the first match decides.
+    if (key.ctrl && key.shift && key.key == Key::Q) {
+        action = ProtectedAction::Quit;
+    } else if (key.alt && key.key == Key::F4) {
+        action = ProtectedAction::Quit;
+    } else if (key.ctrl && key.shift && key.key == Key::S) {
+        action = ProtectedAction::ChangeServer;
+    } else if (key.key == Key::F11) {
+        action = ProtectedAction::Fullscreen;
+    }
+    if (!action) return false;
+    if (read_kiosk_record()) {
+        ask_teacher(app, *action);
+    } else {
+        (void)run_protected(app, app.window(shell::main_window_label), *action);
+    }
+    return true;
+}
+
+void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& event) {
+    using Kind = shell::WindowEvent::Kind;
+    if (event.kind == Kind::CloseRequested && event.close != nullptr) {
+        // Read at every request, so a record written or removed while the client runs counts at once.
+        if (!read_kiosk_record()) return;
+        event.close->prevent();
+        ask_teacher(app, ProtectedAction::Quit);
+    } else if (event.kind == Kind::Minimized && read_kiosk_record()) {
+        (void)window.unminimize();
+        (void)window.set_fullscreen(true);
+        (void)window.set_focus();
+    }
+}
+
+bool print_allowed() { return !read_kiosk_record(); }
+
 void quit_app(shell::App& app, std::optional<std::string> password, CommandAnswer answer) {
-    when_password_passes(app, password, std::move(answer), [&app]() -> CommandResult {
-        app.exit(0);
-        return shell::Json(nullptr);
-    });
+    run_page_protected(app, nullptr, ProtectedAction::Quit, password, std::move(answer));
 }
 
 void toggle_fullscreen(shell::App& app, std::shared_ptr<shell::Window> window, std::optional<std::string> password,
                        CommandAnswer answer) {
-    when_password_passes(app, password, std::move(answer), [window = std::move(window)]() -> CommandResult {
-        // A state that cannot be read counts as not full screen.
-        auto fullscreen = window->is_fullscreen();
-        if (auto set = window->set_fullscreen(!(fullscreen && *fullscreen)); !set) return failed(set);
-        return shell::Json(nullptr);
-    });
+    run_page_protected(app, std::move(window), ProtectedAction::Fullscreen, password, std::move(answer));
 }
 
 void change_server(shell::App& app, std::optional<std::string> password, CommandAnswer answer) {
-    when_password_passes(app, password, std::move(answer), [&app]() -> CommandResult {
-        // A new history entry, so that the local screen's "Volver" returns to the server page.
-        show_local_screen(app, "cambiar=1", false);
-        return shell::Json(nullptr);
-    });
-}
-
-void guard_window_close(shell::Window& window, shell::WindowEvent& event) {
-    if (event.kind != shell::WindowEvent::Kind::CloseRequested || event.close == nullptr) return;
-    // Read at every request, so a record written or removed while the client runs counts at once.
-    if (!read_kiosk_record()) return;
-    event.close->prevent();
-    (void)window.eval(std::string(close_request_script));
+    run_page_protected(app, nullptr, ProtectedAction::ChangeServer, password, std::move(answer));
 }
 
 }  // namespace pelorant

@@ -1,27 +1,69 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "lib/result.hpp"
-#include "shell/tasks.hpp"
+#include "shell/app.hpp"
 #include "shell/window.hpp"
+#include "src/commands.hpp"
 
 namespace pelorant {
 
-// The wait after a failed password check, on a timer of the task runtime.
+// The wait after a wrong password, on a timer of the task runtime.
 inline constexpr std::chrono::milliseconds password_failure_delay{1000};
+// Wrong passwords within this span beyond the first few wait longer, each twice the one before, up to the longest.
+inline constexpr std::chrono::seconds wrong_password_span{60};
+inline constexpr std::size_t wrong_passwords_at_full_speed = 5;
+inline constexpr std::chrono::milliseconds longest_password_wait{30000};
 
-// Passes at once when the kiosk lock is off or the password is the teacher's. Any other outcome, a missing
-// password included, fails with "Clave incorrecta" once `password_failure_delay` has passed, from a new task,
-// or at once when that wait cannot run. `then` gets the outcome.
-void check_password(shell::Tasks& tasks, const std::optional<std::string>& password,
-                    std::function<void(lib::Status)> then);
+// Counts the wrong passwords of every source, so that guessing goes no faster than a person types, however many
+// calls run at once. The times are given by the caller, so that the waits can be tested on a fake clock.
+class PasswordThrottle {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Counts one wrong password at `now`; gives how long its answer waits.
+    std::chrono::milliseconds count_wrong(Clock::time_point now);
 
-// The main window's event hook: while the kiosk lock is on, a close request is held back and turned into
-// the password road of `quit_app`.
-void guard_window_close(shell::Window& window, shell::WindowEvent& event);
+private:
+    std::mutex mutex_;
+    std::deque<Clock::time_point> wrong_;  // those of the last span
+};
+
+// The three ways out that the kiosk lock guards.
+enum class ProtectedAction { Quit, Fullscreen, ChangeServer };
+
+// For the client's own password prompt: passes at once when the kiosk lock is off or the text is the teacher's
+// password; a wrong one fails with "Clave incorrecta" once the throttle's wait has passed. `then` gets the outcome.
+void check_typed_password(shell::App& app, const std::string& typed, std::function<void(lib::Status)> then);
+
+// For a protected command that a page invoked. Only the client's own prompt ever holds the teacher's password,
+// so with the lock on the call fails with "Clave incorrecta", its password never hashed: after the throttle's wait
+// when it carries one (a guess), after the plain wait when it carries none, and then the page has asked for the
+// teacher: the prompt opens for the action. With the lock off the action runs.
+void run_page_protected(shell::App& app, std::shared_ptr<shell::Window> window, ProtectedAction action,
+                        const std::optional<std::string>& password, CommandAnswer answer);
+
+// Carries the action out once the password has passed; full screen is that of `window`.
+CommandResult run_protected(shell::App& app, const std::shared_ptr<shell::Window>& window, ProtectedAction action);
+
+// Opens the client's password prompt over the main window for the action; a prompt already open keeps its own.
+void ask_teacher(shell::App& app, ProtectedAction action);
+
+// The main window's key hook: Ctrl+Shift+Q and Alt+F4 quit, Ctrl+Shift+S changes the server, F11 toggles full
+// screen; at once with the lock off, through the prompt with it on. True for those keys, which reach no page.
+bool on_shortcut_key(shell::App& app, const shell::KeyPress& key);
+
+// The main window's event hook: while the kiosk lock is on, a close request is held back and turned into the
+// prompt for quitting, and a window that was minimised or hidden comes back at once, full screen.
+void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& event);
+
+// While the kiosk lock is on no page opens the print dialog, whose printing to a file browses the file system.
+bool print_allowed();
 
 }  // namespace pelorant

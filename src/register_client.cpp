@@ -8,6 +8,7 @@
 #include "src/dispatcher.hpp"
 #include "src/main_window.hpp"
 #include "src/net.hpp"
+#include "src/protect.hpp"
 
 namespace pelorant {
 
@@ -32,7 +33,10 @@ shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std:
     config.on_second_instance = [](shell::App& app, std::vector<std::string> args, std::string cwd) {
         on_second_instance(app, args, cwd);
     };
-    config.manage_state = [](shell::App& app) { app.manage(std::make_shared<Net>()); };
+    config.manage_state = [](shell::App& app) {
+        app.manage(std::make_shared<Net>());
+        app.manage(std::make_shared<PasswordThrottle>());
+    };
     config.setup = [client, watchers = std::move(watchers)](shell::App& app) -> lib::Status {
         const auto& windows = client->settings.window_list;
         if (windows.empty()) return lib::fail("the configuration has no window");

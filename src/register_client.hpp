@@ -13,9 +13,9 @@
 namespace pelorant {
 
 // The client's registrations with the shell, in this order: the update component, the single-instance
-// guard's callback, the network state, the set-up step and the page-call handler. Nothing runs yet: they read
-// `client` once the shell runs, by which time start-up has filled it in. The set-up step starts `watchers` beside
-// the main window.
+// guard's callback, the network state with the password throttle, the set-up step and the page-call handler. Nothing
+// runs yet: they read `client` once the shell runs, by which time start-up has filled it in. The set-up step starts
+// `watchers` beside the main window.
 shell::RunConfig register_client(std::shared_ptr<const ClientSetup> client, std::string invoke_key,
                                  WindowWatchers watchers);
 

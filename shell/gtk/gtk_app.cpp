@@ -21,7 +21,9 @@ public:
     void on_page_load(std::function<void(Window&, const PageLoad&)> hook) override {
         parts_.page_load = std::move(hook);
     }
-    void on_navigation(std::function<bool(const std::string&)> hook) override { parts_.navigation = std::move(hook); }
+    void on_navigation(std::function<bool(const Navigation&)> hook) override { parts_.navigation = std::move(hook); }
+    void on_key(std::function<bool(Window&, const KeyPress&)> hook) override { parts_.key = std::move(hook); }
+    void on_print(std::function<bool()> hook) override { parts_.print = std::move(hook); }
     lib::Result<std::shared_ptr<Window>> build() override {
         return on_loop([this] { return app_.build(parts_); });
     }

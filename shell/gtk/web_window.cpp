@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lib/js_string.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
 #include "shell/gtk/x11_time.hpp"
@@ -110,6 +111,32 @@ WebKitSettings* new_web_settings(const WindowOptions& o) {
     return settings;
 }
 
+// The keys the client may ask for, by their hardware code: the Linux input code plus 8 under X11 and Wayland
+// alike, so that a key is the same whatever the keyboard layout.
+KeyPress key_press(const GdkEventKey& event) {
+    KeyPress press;
+    switch (event.hardware_keycode) {
+        case 24:
+            press.key = KeyPress::Key::Q;
+            break;
+        case 39:
+            press.key = KeyPress::Key::S;
+            break;
+        case 70:
+            press.key = KeyPress::Key::F4;
+            break;
+        case 95:
+            press.key = KeyPress::Key::F11;
+            break;
+        default:
+            break;
+    }
+    press.ctrl = (event.state & GDK_CONTROL_MASK) != 0;
+    press.shift = (event.state & GDK_SHIFT_MASK) != 0;
+    press.alt = (event.state & GDK_MOD1_MASK) != 0;
+    return press;
+}
+
 }  // namespace
 
 WebWindow::WebWindow(GtkApp& app, WindowParts parts)
@@ -185,20 +212,30 @@ void WebWindow::connect_signals() {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
+    // The overlay lays the password prompt over the web view.
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
+    prompt_ = std::make_unique<NativePasswordPrompt>(GTK_OVERLAY(overlay_), GTK_WIDGET(view_));
+    // Connected to the window, so it runs before the window hands the key to the web view or the prompt.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    // A window manager's show-desktop unmaps the window without making it iconic.
+    g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
 }
 
 void WebWindow::show() {
-    webkit_web_view_load_uri(view_, start_address(parts_.options.url).c_str());
+    load_own(start_address(parts_.options.url), false);
     if (parts_.options.visible) {
         gtk_widget_show_all(window_);
     } else {
         gtk_widget_show(GTK_WIDGET(view_));
+        gtk_widget_show(overlay_);
         gtk_widget_realize(window_);
     }
 }
@@ -233,9 +270,30 @@ lib::Result<bool> WebWindow::shows_error_page() const {
 lib::Status WebWindow::load(std::string url) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
     post([this, url = std::move(url)] {
-        if (open_) webkit_web_view_load_uri(view_, start_address(url).c_str());
+        if (open_) load_own(start_address(url), false);
     });
     return {};
+}
+
+lib::Status WebWindow::replace(std::string url) {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this, url = std::move(url)] {
+        if (open_) load_own(start_address(url), true);
+    });
+    return {};
+}
+
+void WebWindow::load_own(const std::string& address, bool replace) {
+    own_load_ = address;
+    if (!replace) {
+        webkit_web_view_load_uri(view_, address.c_str());
+        return;
+    }
+    // The web view's API has no load in place of the current entry; the page's location has. In a script world
+    // of the shell's own, so that nothing the page changed in its own world is involved.
+    const std::string script = "location.replace(" + lib::js::string_literal(address) + ")";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), "pelorant-shell",
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 lib::Status WebWindow::end_web_process() {
@@ -290,6 +348,14 @@ lib::Status WebWindow::focus_webview() {
     return when_open([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
 }
 
+lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this, prompt = std::move(prompt)]() mutable {
+        if (open_ && prompt_) prompt_->open(std::move(prompt));
+    });
+    return {};
+}
+
 lib::Status WebWindow::on_window_event(std::function<void(WindowEvent&)> hook) {
     std::lock_guard lock(hooks_mutex_);
     hooks_.push_back(std::move(hook));
@@ -317,6 +383,8 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     self->open_ = false;
+    // Its widgets go with the window.
+    self->prompt_.reset();
     WindowEvent event{WindowEvent::Kind::Destroyed, nullptr};
     self->emit(event);
     self->window_ = nullptr;
@@ -329,7 +397,35 @@ gboolean WebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer da
     if (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) {
         self->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     }
+    constexpr auto hidden = static_cast<GdkWindowState>(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+    if (self->open_ && (event->changed_mask & hidden) && (event->new_window_state & hidden)) {
+        WindowEvent minimized{WindowEvent::Kind::Minimized, nullptr};
+        self->emit(minimized);
+    }
     return FALSE;
+}
+
+gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->open_) {
+        WindowEvent hidden{WindowEvent::Kind::Minimized, nullptr};
+        self->emit(hidden);
+    }
+    return FALSE;
+}
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    // While the prompt is open every key belongs to it.
+    if (self->prompt_ && self->prompt_->is_open()) return self->prompt_->on_key(*event);
+    if (!self->parts_.key) return FALSE;
+    return self->parts_.key(*self, key_press(*event)) ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    // Handled here means that the web view shows no print dialog.
+    return self->parts_.print && !self->parts_.print() ? TRUE : FALSE;
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
@@ -364,20 +460,36 @@ void WebWindow::on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return FALSE;
+    bool allowed = true;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        allowed = self->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    } else {
+        allowed = self->decide_navigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                          type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    if (allowed) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision, bool new_window) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const bool allowed = !self->parts_.navigation || self->parts_.navigation(uri ? uri : "");
+    Navigation navigation{uri ? uri : "", false};
+    navigation.by_app = !new_window && own_load_ && *own_load_ == navigation.url;
+    const bool allowed = !parts_.navigation || parts_.navigation(navigation);
     // The client has one window: a request for a new one is always refused.
-    if (!allowed || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+    return allowed && !new_window;
+}
+
+// Here the web view tells the main frame's documents from those of frames, which its navigation decisions do not.
+bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+        own_load_.reset();
+        return true;
     }
-    return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    return !parts_.navigation || parts_.navigation(Navigation{uri ? uri : "", false, true});
 }
 
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {

@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/gtk/password_prompt.hpp"
 #include "shell/window.hpp"
 
 namespace shell::gtk {
@@ -20,7 +23,9 @@ struct WindowParts {
     WindowOptions options;
     std::vector<std::string> init_scripts;
     std::function<void(Window&, const PageLoad&)> page_load;
-    std::function<bool(const std::string&)> navigation;
+    std::function<bool(const Navigation&)> navigation;
+    std::function<bool(Window&, const KeyPress&)> key;
+    std::function<bool()> print;
 };
 
 // One GTK window holding one web view. The widgets are touched on the loop only; the public operations post
@@ -35,12 +40,14 @@ public:
     lib::Result<bool> shows_error_page() const override;
     lib::Status eval(std::string script) override;
     lib::Status load(std::string url) override;
+    lib::Status replace(std::string url) override;
     lib::Status end_web_process() override;
     lib::Result<bool> is_fullscreen() const override;
     lib::Status set_fullscreen(bool on) override;
     lib::Status unminimize() override;
     lib::Status set_focus() override;
     lib::Status focus_webview() override;
+    lib::Status ask_password(PasswordPrompt prompt) override;
     lib::Status on_window_event(std::function<void(WindowEvent&)> hook) override;
 
     // On the loop (asserted): creates the widgets and starts loading the start page.
@@ -52,6 +59,9 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -76,12 +86,21 @@ private:
 
     void emit(WindowEvent& event);
     void track_error_page(WebKitLoadEvent event, WebKitWebView* view);
+    // On the loop: the next load is the shell's own.
+    void load_own(const std::string& address, bool replace);
+    bool decide_navigation(WebKitNavigationPolicyDecision* decision, bool new_window);
+    bool decide_response(WebKitResponsePolicyDecision* decision);
     lib::Status when_open(const std::function<void()>& work) const;
 
     GtkApp& app_;
     WindowParts parts_;
     GtkWidget* window_ = nullptr;
+    GtkWidget* overlay_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    std::unique_ptr<NativePasswordPrompt> prompt_;
+    // The address of the shell's own load that the web view is about to start, until the main frame's next
+    // document answers: a page's navigation to the same address only ever shows what the shell was loading.
+    std::optional<std::string> own_load_;
     std::atomic<bool> open_{false};
     // The web view's URI as the loop last saw it, for callers on other threads.
     mutable std::mutex uri_mutex_;

@@ -122,13 +122,55 @@ export async function withServerConfig(session, changes, body) {
   }
 }
 
+// The colour of one pixel of the screen, as "r,g,b".
+export async function pixel(session, x, y) {
+  const { stdout } = await run('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'],
+                               { env: session.env, timeout: 30000 });
+  const match = stdout.match(/\((\d+),(\d+),(\d+)/);
+  return match ? match.slice(1, 4).join(',') : stdout;
+}
+
+// The client's own password prompt is native, out of every page's reach: the tests see it on the screen, where
+// its shade (rgba(42,27,22,.88)) darkens the whole window, whatever page lies beneath.
+// Where the client's window lies on the screen, full screen or not.
+async function clientArea(session) {
+  const [window] = await session.windows('^Pelorant$');
+  return window ? session.geometry(window) : { x: 0, y: 0, ...(await session.screenSize()) };
+}
+
+export async function promptShown(session) {
+  const area = await clientArea(session);
+  const [r, g, b] = (await pixel(session, area.x + 2, area.y + Math.round(area.height * 0.75))).split(',').map(Number);
+  return r >= 35 && r <= 70 && g >= 22 && g <= 57 && b >= 17 && b <= 52;
+}
+
+export async function waitForPrompt(session, shown = true, timeout = 30000) {
+  await waitFor(async () => (await promptShown(session)) === shown, {
+    timeout, interval: 100, what: shown ? 'the password prompt' : 'the password prompt to close',
+  });
+}
+
+// Whether the prompt's message line shows a text: pixels of its colour (#ffb4a8) in the middle of the screen.
+export async function promptMessageShown(session) {
+  const { x, y, width, height } = await clientArea(session);
+  const box = { w: 440, h: 320 };
+  const { stdout } = await run('import', ['-window', 'root', '-crop',
+    `${box.w}x${box.h}+${x + Math.round((width - box.w) / 2)}+${y + Math.round((height - box.h) / 2)}`,
+    '-depth', '8', 'rgb:-'],
+  { env: session.env, timeout: 30000, encoding: 'buffer', maxBuffer: 16 * 1024 * 1024 });
+  let count = 0;
+  for (let i = 0; i + 2 < stdout.length; i += 3) {
+    const [r, g, b] = [stdout[i], stdout[i + 1], stdout[i + 2]];
+    if (r > 235 && g > 160 && g < 200 && b > 148 && b < 188) count++;
+  }
+  return count > 20;
+}
+
 // Alt+F4 is the window manager's close key; it never reaches the page. It is sent again while the window
-// manager may still be settling the focus, until the page reports that the close guard has opened the box.
+// manager may still be settling the focus, until the close guard has opened the prompt.
 export async function closeRequest(session) {
-  const opened = () => session.server.reports().filter((report) => report.event === 'box-open').length;
   await waitFor(async () => {
-    const seen = opened();
     await session.key('alt+F4');
-    return session.server.waitFor(() => opened() > seen, 3000, 'a close request').catch(() => false);
+    return waitFor(() => promptShown(session), { timeout: 3000, interval: 100 }).catch(() => false);
   }, { timeout: 60000, interval: 0, what: 'the close guard to ask for the password' });
 }

@@ -39,8 +39,9 @@ test('the client finds the server that --server= names and find_server answers i
   const lines = requestLines(server);
   assert.ok(lines.indexOf('GET /api/v1/ping') < lines.indexOf('GET /?equipo=compartido'), lines.join('\n'));
 
-  // In change mode the local screen searches only when asked, so the page's own call gets the answer.
-  await client.evaluate(`location.assign(${JSON.stringify(`${localScreen}?cambiar=1`)})`);
+  // In change mode the local screen searches only when asked, so the page's own call gets the answer. Only the
+  // client itself takes the window there: without a lock, change_server does. Its answer may go with the page.
+  await client.evaluate("window.__pelorantShell.core.invoke('change_server', {}); true");
   await client.waitForLocation((href) => href === `${localScreen}?cambiar=1`, 'the local screen in change mode');
   const found = await client.invoke('find_server');
   assert.deepEqual(found, { ok: true, value: { url: server.url, server_version: '1.0.0', too_old: false } });

@@ -5,14 +5,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startSession, waitFor } from './harness.mjs';
 import { connectInspector } from './inspector.mjs';
-import { startClient, localScreen, requestLines, withServerConfig, closeRequest } from './client.mjs';
+import { startClient, localScreen, requestLines, withServerConfig, closeRequest, waitForPrompt } from './client.mjs';
 
 let session;
 before(async () => { session = await startSession(); });
 after(async () => session?.stop());
 
-// A start page that reports when it is shown, with what the page scripts gave it, and when the kiosk script's
-// password box opens and closes.
+// A start page that reports when it is shown, with what the page scripts gave it.
 const reportingPage = `<!doctype html>
 <html lang="es"><head><meta charset="utf-8"><title>Aula</title></head><body><h1>Aula</h1>
 <script>
@@ -20,14 +19,6 @@ const reportingPage = `<!doctype html>
   function report(event, extra) {
     navigator.sendBeacon('/report', JSON.stringify(Object.assign({ event: event, page: location.href }, extra || {})));
   }
-  // The box is the kiosk script's host element beside the body; the exit bar is the other one.
-  var box = null;
-  new MutationObserver(function () {
-    var found = document.querySelector('html > div:not(#pelorant-bar)');
-    if (found && found !== box) report('box-open');
-    if (!found && box) report('box-closed');
-    box = found;
-  }).observe(document.documentElement, { childList: true });
   window.__pelorantShell.core.invoke('kiosk_active', {}).then(function (locked) {
     report('shown', { keys: typeof window.__pelorantKeys, locked: locked });
   });
@@ -123,16 +114,13 @@ test('with the lock on, a dead web process keeps the window, and the page that c
       assert.ok(client.program.running);
       assert.deepEqual(await session.windows('^Pelorant$'), [window]);
 
-      // The keys and the close guard in the new page.
+      // The keys and the close guard over the new page: the client's own password prompt.
       await session.activate(window);
       await session.click(window, 20, 300);
-      const opened = nextReport(server, 'box-open', 'the password box');
       await session.key('ctrl+shift+q');
-      await opened();
-      const closed = nextReport(server, 'box-closed', 'the box to close');
+      await waitForPrompt(session);
       await session.key('Escape');
-      await closed();
-      // The close guard opens the box again.
+      await waitForPrompt(session, false);
       await closeRequest(session);
       assert.ok(client.program.running);
       assert.deepEqual(await session.windows('^Pelorant$'), [window]);

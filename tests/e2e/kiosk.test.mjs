@@ -1,105 +1,52 @@
-// The kiosk lock in the real client: the shortcut keys, the teacher's password box, full screen, the close
-// guard and the local screen's change mode, on a server page of the demo server that reports what it sees. The
-// box lives in a closed shadow root that no page script reaches; the tests read it through the web view's
-// inspector.
+// The kiosk lock in the real client: the shortcut keys, the close guard and the teacher's password prompt, full
+// screen, the local screen's change mode, and the pages that try to get at the password or round it. The prompt
+// is the client's own native control above the web view; the tests see it on the screen and type into it with
+// real keys, and the pages report to the demo server everything they get hold of.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { buildDir, startSession, waitFor } from './harness.mjs';
-import { connectInspector, freePort } from './inspector.mjs';
-import { closeRequest } from './client.mjs';
+import { startSession, waitFor } from './harness.mjs';
+import { closeRequest, pixel, promptMessageShown, promptShown, startClient, waitForPrompt } from './client.mjs';
 
 const run = promisify(execFile);
-const program = path.join(buildDir, 'pelorant');
 const password = 'secreto';
 
-// The server's start page. It reports to /report when it is shown or left and when the password box appears
-// or goes: the page sees only the box's host, a child of the root element beside the exit bar's. Its green
-// background tells it apart from the local screen on the screen.
+// The server's start page: green, so that it is told apart from the local screen on the screen, with a field of
+// its own that holds a text the page would like to slip into the password.
 const serverPage = `<!doctype html>
 <html lang="es"><head><meta charset="utf-8"><title>Aula</title></head>
 <body style="margin:0;height:100vh;background:rgb(0,128,0)"><h1>Aula de prueba</h1>
+<input id="own" style="margin-top:60px" value="inyectado">
 <script>
-(function () {
-  function report(event, extra) {
-    var body = Object.assign({ event: event, page: location.href }, extra || {});
-    navigator.sendBeacon('/report', JSON.stringify(body));
-  }
-  function host() {
-    return document.querySelector('html > div:not(#pelorant-bar)');
-  }
-  var box = null;
-  new MutationObserver(function () {
-    var found = host();
-    if (found && found !== box) {
-      box = found;
-      report('box-open', { shadow: found.shadowRoot !== null, fields: document.querySelectorAll('input').length });
-    }
-    if (!found && box) {
-      box = null;
-      report('box-closed');
-    }
-  }).observe(document.documentElement, { childList: true });
-  addEventListener('pageshow', function (event) { report('shown', { persisted: event.persisted }); });
-  addEventListener('pagehide', function () { report('left'); });
-})();
+  addEventListener('pageshow', function () { navigator.sendBeacon('/report', JSON.stringify({ event: 'shown' })); });
+  addEventListener('pagehide', function () { navigator.sendBeacon('/report', JSON.stringify({ event: 'left' })); });
 </script></body></html>`;
 
-// A page that tries every trick to get at the password (tests/fixtures/hostile_page.html).
-const hostilePage = readFileSync(new URL('../fixtures/hostile_page.html', import.meta.url), 'utf8');
+const fixture = (name) => fs.readFileSync(new URL(`../fixtures/${name}`, import.meta.url), 'utf8');
 
-async function withClient(locked, body, page = serverPage) {
-  const session = await startSession({ server: { pages: { '/': page } } });
-  let inspector;
+async function withClient(locked, body, pages = { '/': serverPage }, files = {}) {
+  const session = await startSession({ server: { pages, files } });
   try {
+    const client = await startClient(session, [`--server=${session.server.url}`]);
     if (locked) {
-      const set = session.start(program, [`--fijar-clave=${password}`]);
+      const set = client.again([`--fijar-clave=${password}`]);
       assert.deepEqual(await set.exit(60000), { code: 0, signal: null });
     }
-    const port = await freePort();
-    const client = session.start(program, [`--server=${session.server.url}`],
-                                 { env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${port}` } });
-    const window = await session.waitForWindow({ name: '^Pelorant$', pid: client.pid });
+    const window = await client.window();
     const reports = (event) => session.server.reports().filter((report) => report.event === event);
     const next = async (event, what, timeout = 30000) => {
       const seen = reports(event).length;
       return session.server.waitFor(() => reports(event)[seen], timeout, what);
     };
     await session.server.waitFor(() => reports('shown')[0], 60000, 'the server page');
-    inspector = await connectInspector(port, { output: () => client.stderr });
     await focus(session, window);
-    await body({ session, client, window, reports, next, box: () => boxState(inspector) });
+    await body({ session, client, window, reports, next });
   } finally {
-    inspector?.close();
     await session.stop();
   }
-}
-
-// The open password box as the user sees it, read through the inspector's view of the document, which shows
-// closed shadow roots too; null when no box is open.
-async function boxState(inspector) {
-  const { root } = await inspector.call('DOM.getDocument', {});
-  const html = root.children.find((node) => node.nodeName === 'HTML');
-  const bar = (node) => (node.attributes || []).includes('pelorant-bar');
-  const host = html.children.find((node) => node.nodeName === 'DIV' && !bar(node));
-  if (!host) return null;
-  const shadow = host.shadowRoots[0].nodeId;
-  const text = async (selector) => {
-    const { nodeId } = await inspector.call('DOM.querySelector', { nodeId: shadow, selector });
-    const { outerHTML } = await inspector.call('DOM.getOuterHTML', { nodeId });
-    return outerHTML.replace(/<[^>]*>/g, '');
-  };
-  const { object } = await inspector.call('DOM.resolveNode', { nodeId: shadow });
-  const { result } = await inspector.call('Runtime.callFunctionOn', {
-    objectId: object.objectId,
-    functionDeclaration: 'function () { return this.activeElement === this.querySelector("input"); }',
-    returnByValue: true,
-  });
-  return { closed: host.shadowRoots[0].shadowRootType === 'closed', text: await text('form'),
-           message: await text('[role="alert"]'), focused: result.value };
 }
 
 // Puts the keyboard focus into the client's page: the window manager's focus, then a click into the page
@@ -118,115 +65,196 @@ async function fullscreen(session, window) {
   return stdout.includes('_NET_WM_STATE_FULLSCREEN');
 }
 
-// The colour of one pixel of the screen, as "r,g,b".
-async function pixel(session, x, y) {
-  const { stdout } = await run('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'],
-                               { env: session.env, timeout: 30000 });
-  const match = stdout.match(/\((\d+),(\d+),(\d+)/);
-  return match ? match.slice(1, 4).join(',') : stdout;
+async function mapped(session, window) {
+  const { stdout } = await run('xwininfo', ['-id', window], { env: session.env, timeout: 30000 });
+  return stdout.includes('IsViewable');
 }
 
-test('with the lock on, Ctrl+Shift+Q asks for the password; a wrong one waits and fails, the right one quits with 0',
-  { timeout: 180000 }, async () => {
-    await withClient(true, async ({ session, client, next, box }) => {
-      const opened = next('box-open', 'the password box');
-      await session.key('ctrl+shift+q');
-      const seen = await opened;
-      assert.deepEqual([seen.shadow, seen.fields], [false, 0], 'the page sees neither the shadow root nor a field');
-      const shown = await box();
-      assert.match(shown.text, /Clave del docente/);
-      assert.equal(shown.closed, true);
-      assert.equal(shown.focused, true);
+// The wrong password shows "Clave incorrecta" in the prompt after the wait; gives how long that took.
+async function wrongPassword(session, text) {
+  await type(session, text);
+  const sent = Date.now();
+  await session.key('Return');
+  await waitFor(() => promptMessageShown(session), { timeout: 30000, interval: 100, what: 'the failure in the prompt' });
+  return Date.now() - sent;
+}
 
-      await type(session, 'mala');
-      const sent = Date.now();
-      await session.key('Return');
-      const failed = await waitFor(async () => {
-        const state = await box();
-        return state.message ? { ...state, after: Date.now() - sent } : null;
-      }, { timeout: 30000, interval: 100, what: 'the failure in the box' });
-      assert.equal(failed.message, 'Clave incorrecta');
-      assert.ok(failed.after >= 900 && failed.after < 5000, `answered after ${failed.after} ms`);
-      assert.equal(failed.focused, true);
-      assert.ok(client.running, 'a wrong password does not quit');
+test('with the lock on, the close guard and Ctrl+Shift+Q open the prompt; pasted text never joins the password, ' +
+     'a wrong one waits, the right one quits with 0', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, client, window }) => {
+    // The page's own text on the clipboard and in the primary selection.
+    await session.click(window, 40, 100);
+    await session.key('ctrl+a');
+    await session.key('ctrl+c');
 
+    await closeRequest(session);
+    assert.ok(client.program.running);
+    await session.key('alt+F4');
+    await session.key('Escape');
+    await waitForPrompt(session, false);
+    assert.deepEqual(await session.windows('^Pelorant$'), [window]);
+
+    await session.key('ctrl+shift+q');
+    await waitForPrompt(session);
+    const after = await wrongPassword(session, 'mala');
+    assert.ok(after >= 900 && after < 5000, `answered after ${after} ms`);
+    assert.ok(client.program.running, 'a wrong password does not quit');
+
+    // Whatever the page left to paste or drop stays out of the field: only the typed password counts.
+    await session.key('ctrl+v');
+    await session.key('shift+Insert');
+    const { width, height } = await session.screenSize();
+    for (let y = -60; y <= 20; y += 20) {
+      await run('xdotool', ['mousemove', String(width / 2), String(height / 2 + y), 'click', '2'],
+                { env: session.env, timeout: 30000 });
+    }
+    await type(session, password);
+    await session.key('Return');
+    assert.deepEqual(await client.program.exit(30000), { code: 0, signal: null });
+  });
+});
+
+test('with the lock on, F11 and the password leave full screen and return to it; Escape closes the prompt; ' +
+     'a minimised or hidden window comes back at once, full screen', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, window }) => {
+    const screen = await session.screenSize();
+    assert.equal(await fullscreen(session, window), true, 'the window starts full screen');
+    await session.key('F11');
+    await waitForPrompt(session);
+    await type(session, password);
+    await session.key('Escape');
+    await waitForPrompt(session, false);
+    assert.equal(await fullscreen(session, window), true, 'Escape changed nothing');
+
+    for (const expected of [false, true]) {
+      await session.key('F11');
+      await waitForPrompt(session);
       await type(session, password);
       await session.key('Return');
-      assert.deepEqual(await client.exit(30000), { code: 0, signal: null });
-    });
-  });
+      await waitForPrompt(session, false);
+      const wanted = expected ? screen : { width: 1100, height: 760 };
+      await waitFor(async () => {
+        const g = await session.geometry(window);
+        return (await fullscreen(session, window)) === expected && g.width === wanted.width && g.height === wanted.height;
+      }, { timeout: 30000, what: `the window at ${wanted.width} × ${wanted.height}` });
+      await focus(session, window);
+    }
 
-test('with the lock on, F11 and the password leave full screen, and again return to it', { timeout: 180000 },
-  async () => {
-    await withClient(true, async ({ session, window, next }) => {
-      const screen = await session.screenSize();
-      assert.equal(await fullscreen(session, window), true, 'the window starts full screen');
-      for (const expected of [false, true]) {
-        const opened = next('box-open', 'the password box');
-        await session.key('F11');
-        await opened;
-        const closed = next('box-closed', 'the box to close');
-        await type(session, password);
-        await session.key('Return');
-        await closed;
-        await waitFor(async () => (await fullscreen(session, window)) === expected, {
-          timeout: 30000, what: `full screen ${expected ? 'on' : 'off'}`,
-        });
-        const wanted = expected ? screen : { width: 1100, height: 760 };
-        await waitFor(async () => {
-          const g = await session.geometry(window);
-          return g.width === wanted.width && g.height === wanted.height;
-        }, { timeout: 30000, what: `the window at ${wanted.width} × ${wanted.height}` });
-        await focus(session, window);
+    // The window manager's show-desktop key, then a plain minimise of a window that left full screen.
+    const back = () => waitFor(async () => (await mapped(session, window)) && (await fullscreen(session, window)), {
+      timeout: 30000, what: 'the window back, full screen',
+    });
+    await session.key('super+d');
+    await back();
+    await session.key('F11');
+    await waitForPrompt(session);
+    await type(session, password);
+    await session.key('Return');
+    await waitFor(async () => !(await fullscreen(session, window)), { timeout: 30000, what: 'full screen off' });
+    await run('xdotool', ['windowminimize', window], { env: session.env, timeout: 30000 });
+    await back();
+  });
+});
+
+// The hostile page (tests/fixtures/hostile_page.html) erases its document, traps the focus in a modal dialog,
+// adopts what appears into a frame, guesses through the commands, sends a frame and the window to the change of
+// server and asks to print.
+test('on a hostile page nothing of the password reaches the page, no guess passes, the local screen stays out ' +
+     'of reach, and the teacher quits with the password', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, client, window, reports, next }) => {
+    assert.equal(reports('shown')[0].extra.askReplaced, false, 'the page could not replace __pelorantAsk');
+    const where = (await next('where', 'the navigations to have had their time')).extra;
+    assert.equal(where.window, `${session.server.url}/?equipo=compartido`, 'the window stays on the page');
+    assert.notEqual(where.frame, 'unreadable', 'the frame never showed the local screen');
+    assert.doesNotMatch(where.frame, /^pelorant:/);
+    await session.server.waitFor(() => reports('guess').length === 12, 60000, 'every guess to be answered');
+    for (const { extra } of reports('guess')) {
+      assert.deepEqual([extra.ok, extra.value], [false, 'Clave incorrecta'], `${extra.command} ${extra.password}`);
+    }
+    assert.ok(client.program.running);
+    assert.equal(await fullscreen(session, window), true);
+    assert.deepEqual(await session.windows('.'), [window], 'no print dialog, no other window');
+    assert.equal(fs.existsSync(path.join(client.roaming, 'servidor.txt')), false, 'no server was saved');
+
+    // A click where the prompt's field lies, as the page wants it, then the keys. The page's guesses have
+    // slowed every wrong password down: the wrong one is still waiting when the right one passes at once.
+    await session.key('ctrl+shift+q');
+    await waitForPrompt(session);
+    const { width, height } = await session.screenSize();
+    await session.click(window, width / 2, height / 2 - 20);
+    await type(session, 'mala');
+    await session.key('Return');
+    await session.key('ctrl+a');
+    await type(session, password);
+    await session.key('Return');
+    assert.deepEqual(await client.program.exit(30000), { code: 0, signal: null });
+
+    assert.deepEqual(reports('caught').map((report) => report.extra), [], 'nothing typed reached the page');
+    assert.deepEqual(reports('fake-ask'), []);
+    const all = JSON.stringify(session.server.reports().filter((report) => report.event !== 'guess'));
+    for (const typed of [password, 'mala']) assert.ok(!all.includes(typed), `no report holds "${typed}"`);
+  }, { '/': fixture('hostile_page.html') });
+});
+
+// Documents without the client's page script, or where no page element can hold a box: the prompt is the
+// client's own, so the keys, the close guard and the password work above all of them.
+test('whatever the main frame shows, the keys and the close guard open the prompt and the password quits',
+  { timeout: 180000 }, async (t) => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300"><rect width="400" height="300" ' +
+      'fill="rgb(0,128,0)"/><script>addEventListener("keydown", function (e) { if (!/^(Control|Shift|Alt|Meta)$/.test(e.key)) ' +
+      'navigator.sendBeacon("/report", JSON.stringify({ event: "caught", extra: e.key })); }, true);</script></svg>';
+    const files = {
+      '/dibujo.svg': { body: svg, type: 'image/svg+xml' },
+      '/texto.txt': { body: 'hola', type: 'text/plain' },
+    };
+    await withClient(true, async ({ session, client, window, reports }) => {
+      const base = session.server.url;
+      const targets = [
+        ['the blank page', 'about:blank'],
+        ['a data: document', 'data:text/html,<body style="background:rgb(0,128,0)">datos</body>'],
+        ['a plain-text document', `${base}/texto.txt`],
+        ['an SVG document', `${base}/dibujo.svg`],
+        ['a blob: document', null],
+      ];
+      for (const [what, target] of targets) {
+        const go = target ? `location.href = ${JSON.stringify(target)}`
+          : `location.href = URL.createObjectURL(new Blob(['<p>blob</p>'], { type: 'text/html' }))`;
+        if (!target) {
+          await client.evaluate(`location.href = ${JSON.stringify(`${base}/`)}`);
+          await client.waitForLocation((href) => href.startsWith(base) && href.endsWith('/'), 'the server page');
+        }
+        await client.evaluate(go);
+        // The web view itself may refuse a page's way to some of them; then the page stays, which is as good.
+        const arrived = await client.waitForLocation(
+          (href) => (target ? href.startsWith(target.slice(0, 12)) : href.startsWith('blob:')), what, 5000,
+        ).then(() => true, () => false);
+        t.diagnostic(`${what}: ${arrived ? 'shown' : 'refused by the web view'}`);
+        await session.activate(window);
+        await session.key('ctrl+shift+q');
+        await waitForPrompt(session);
+        await session.key('Escape');
+        await waitForPrompt(session, false);
+        await closeRequest(session);
+        await session.key('Escape');
+        await waitForPrompt(session, false);
+        assert.ok(client.program.running, what);
       }
-    });
-  });
-
-test('with the lock on, a close request from the window manager keeps the window and shows the box',
-  { timeout: 180000 }, async () => {
-    await withClient(true, async ({ session, client, window, reports, box }) => {
+      await session.key('F11');
+      await waitForPrompt(session);
+      await session.key('Escape');
       await closeRequest(session);
-      assert.match((await box()).text, /Clave del docente/);
-
-      // A second close request while the box is open changes nothing; the page cannot tell when it arrives.
-      await session.key('alt+F4');
-      await new Promise((resolve) => setTimeout(resolve, 3000));
-      assert.equal(reports('box-open').length, 1, 'the open box stays the only one');
-      assert.equal(reports('box-closed').length, 0);
-      assert.ok(client.running);
-      assert.deepEqual(await session.windows('^Pelorant$'), [window]);
-    });
-  });
-
-test('on a hostile page the close guard opens the real box, and the page gets nothing of the password',
-  { timeout: 180000 }, async () => {
-    await withClient(true, async ({ session, client, reports, box }) => {
-      assert.equal(reports('shown')[0].extra.askReplaced, false, 'the page could not replace __pelorantAsk');
-      await closeRequest(session);
-      assert.equal((await box()).focused, true, 'the page could not pull the focus out of the box');
-
-      await type(session, 'mala');
-      await session.key('Return');
-      await waitFor(async () => (await box()).message === 'Clave incorrecta', {
-        timeout: 30000, interval: 100, what: 'the failure in the box',
-      });
-      assert.ok(client.running);
       await type(session, password);
       await session.key('Return');
-      assert.deepEqual(await client.exit(30000), { code: 0, signal: null });
-
-      assert.deepEqual(reports('fake-ask'), [], "the close guard never called the page's function");
-      assert.deepEqual(reports('caught').map((report) => report.extra), [], 'nothing reached the page');
-      const all = JSON.stringify(session.server.reports());
-      for (const typed of [password, 'mala']) assert.ok(!all.includes(typed), `no report holds "${typed}"`);
-    }, hostilePage);
+      assert.deepEqual(await client.program.exit(30000), { code: 0, signal: null });
+      assert.deepEqual(reports('caught'), [], 'the SVG document saw no key');
+    }, { '/': serverPage }, files);
   });
 
 test('without a record, Ctrl+Shift+Q ends the client at once with 0', { timeout: 180000 }, async () => {
-  await withClient(false, async ({ session, client, reports }) => {
+  await withClient(false, async ({ session, client }) => {
     await session.key('ctrl+shift+q');
-    assert.deepEqual(await client.exit(15000), { code: 0, signal: null });
-    assert.equal(reports('box-open').length, 0);
+    assert.deepEqual(await client.program.exit(15000), { code: 0, signal: null });
+    assert.equal(await promptShown(session), false);
   });
 });
 

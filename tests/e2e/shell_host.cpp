@@ -101,7 +101,8 @@ lib::Status setup(shell::App& app) {
                    {"url", load.url}});
         if (load.kind == shell::PageLoad::Kind::Finished) (void)window.focus_webview();
     });
-    (*builder)->on_navigation([](const std::string& url) {
+    (*builder)->on_navigation([](const shell::Navigation& navigation) {
+        const std::string& url = navigation.url;
         const bool allowed = options.refuse_host.empty() || host_of(url) != options.refuse_host;
         log_event({{"event", "navigation"}, {"url", url}, {"allowed", allowed}});
         return allowed;

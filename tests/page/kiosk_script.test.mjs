@@ -49,7 +49,7 @@ after(async () => {
 // A fake of the web view's message handler. Each rule answers one command: {ok: value}, {fail: value},
 // {pending: true}, or {password: text}, which passes that text and fails any other with "Clave incorrecta";
 // `delay` is in milliseconds of the page's clock. Calls and the window's key listeners are recorded; shadow
-// roots are kept so that tests can look into the closed ones of the box and the bar. Everything it uses is
+// roots are kept so that tests can look into the closed one of the bar. Everything it uses is
 // taken before any page script runs, so that a hostile page cannot reach the test's own records either.
 function fakeShell(rules) {
   const apply = Reflect.apply;
@@ -61,7 +61,6 @@ function fakeShell(rules) {
   const keys = Object.keys;
   const join = Array.prototype.join;
   const map = Array.prototype.map;
-  const value = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').get;
   const calls = [];
   const roots = [];
   const attach = Element.prototype.attachShadow;
@@ -83,7 +82,6 @@ function fakeShell(rules) {
     roots,
     keyListeners,
     globalsBefore: [],
-    valueOf: (field) => apply(value, field, []),
     // JSON text of plain data, without consulting anything a page may add to the prototypes (the browser's own
     // hand-over of results to the test would call a page's Object.prototype.toJSON).
     json: function json(data) {
@@ -92,9 +90,6 @@ function fakeShell(rules) {
       return '{' + apply(join, apply(map, keys(data), [(key) => stringify(key) + ':' + json(data[key])]), [',']) + '}';
     },
     rootOf: (host) => roots.find((entry) => entry.host === host),
-    // The password box's host: the root element's child that is not the exit bar's.
-    boxHosts: () =>
-      [...document.documentElement.children].filter((node) => node.tagName === 'DIV' && node.id !== 'pelorant-bar'),
   };
   Object.defineProperty(window, '__test', { value: test });
   const postMessage = (message) => {
@@ -149,43 +144,6 @@ async function settle(page) {
 const calls = async (page) => JSON.parse(await page.evaluate(() => __test.json(__test.calls)));
 const pageEvents = (page) => page.evaluate(() => __pageEvents);
 
-// The open box, as the user sees it, read inside its closed shadow root.
-function box(page) {
-  return page.evaluate(() => {
-    const hosts = __test.boxHosts();
-    if (hosts.length === 0) return null;
-    const { root, mode } = __test.rootOf(hosts[0]);
-    const form = root.querySelector('form');
-    const field = form.querySelector('input');
-    const focused = root.activeElement;
-    return {
-      count: hosts.length,
-      mode,
-      shadowVisible: hosts[0].shadowRoot !== null,
-      text: form.innerText,
-      message: form.querySelector('[role="alert"]').textContent,
-      field: __test.valueOf(field),
-      focused: document.activeElement === hosts[0] && focused === field,
-      focus: focused && (focused === field ? 'field' : focused.textContent || focused.tagName),
-    };
-  });
-}
-
-// The centre of the box's button with this text. Locators do not reach into closed shadow roots, so the tests
-// click by position.
-function boxButton(page, text) {
-  return page.evaluate((text) => {
-    const { root } = __test.rootOf(__test.boxHosts()[0]);
-    const rect = [...root.querySelectorAll('button')].find((node) => node.textContent === text).getBoundingClientRect();
-    return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
-  }, text);
-}
-
-async function clickBoxButton(page, text) {
-  const centre = await boxButton(page, text);
-  await page.mouse.click(centre.x, centre.y);
-}
-
 // The exit bar's state, read inside its closed shadow root.
 function bar(page) {
   return page.evaluate(() => {
@@ -220,20 +178,8 @@ async function panelCentre(page, text = null) {
 
 test('a second run in the same page does nothing, and only the two globals reach the page', async () => {
   const page = await open({ runs: 2 });
-  await page.keyboard.press('Control+Shift+KeyQ');
-  await settle(page);
-  assert.deepEqual(await calls(page), [
-    { command: 'kiosk_active', args: {} },
-    { command: 'quit_app', args: { password: null } },
-  ]);
   assert.equal((await bar(page)).count, 1);
   assert.equal(await page.evaluate(() => __test.roots.length), 1);
-  assert.deepEqual(
-    await page.evaluate(() => __test.ownKeyListeners),
-    ['keydown:capture', 'keypress:capture', 'keyup:capture', 'keydown:capture'],
-    'one set: the box listeners first, then the shortcut listener',
-  );
-
   const once = await open();
   const added = await once.evaluate(() =>
     Object.getOwnPropertyNames(window).filter((name) => !__test.globalsBefore.includes(name) && name !== '__pageEvents'),
@@ -244,223 +190,29 @@ test('a second run in the same page does nothing, and only the two globals reach
   await once.context().close();
 });
 
-const shortcuts = [
-  { keys: 'Control+Shift+KeyQ', command: 'quit_app' },
-  { keys: 'Alt+F4', command: 'quit_app' },
-  { keys: 'Control+Shift+KeyS', command: 'change_server' },
-  { keys: 'F11', command: 'toggle_fullscreen' },
-  { keys: 'Shift+F11', command: 'toggle_fullscreen', reason: 'F11 with any modifier' },
-  { keys: 'Control+Alt+Shift+KeyQ', command: 'quit_app', reason: 'further modifiers do not matter' },
-  { keys: 'Control+Alt+F4', command: 'quit_app', reason: 'further modifiers do not matter' },
-  { keys: 'Control+KeyQ', command: null, reason: 'Shift missing' },
-  { keys: 'Shift+KeyS', command: null, reason: 'Control missing' },
-  { keys: 'F4', command: null, reason: 'Alt missing' },
-];
-
-test('each shortcut with the lock off asks for its command at once, without a box; the page sees nothing', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: false } } });
-  for (const { keys, command, reason } of shortcuts) {
-    await page.evaluate(() => {
-      __test.calls.length = 0;
-      __pageEvents.length = 0;
-    });
-    await page.keyboard.press(keys);
-    await settle(page);
-    const expected = command
-      ? [{ command: 'kiosk_active', args: {} }, { command, args: { password: null } }]
-      : [];
-    assert.deepEqual(await calls(page), expected, `${keys} ${reason || ''}`);
-    const keydowns = (await pageEvents(page)).filter((event) => /^keydown:(?!Control|Shift|Alt)/.test(event));
-    assert.equal(keydowns.length, command ? 0 : 1, `${keys}: only keys that are no shortcut reach the page`);
-    assert.equal(await box(page), null, keys);
-  }
-  await page.context().close();
-});
-
-test('keys are matched by their physical place, not by the character they give', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: false } } });
-  const cancelled = await page.evaluate(() => {
-    const send = (code, key) =>
-      !window.dispatchEvent(
-        new KeyboardEvent('keydown', { code, key, ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true }),
-      );
-    // An AZERTY keyboard gives "a" at the place of Q, and "q" at the place of A.
-    return [send('KeyQ', 'a'), send('KeyA', 'q')];
-  });
+// The client takes the shortcut keys on its window before the web view sees them; the page script has none.
+test('the script listens to no key: every key, the shortcuts included, is the page\'s', async () => {
+  const page = await open();
+  assert.deepEqual(await page.evaluate(() => __test.ownKeyListeners), []);
+  for (const keys of ['Control+Shift+KeyQ', 'F11', 'Escape']) await page.keyboard.press(keys);
   await settle(page);
-  assert.deepEqual(cancelled, [true, false]);
-  assert.deepEqual(
-    (await calls(page)).map((call) => call.command),
-    ['kiosk_active', 'quit_app'],
-  );
+  assert.deepEqual(await calls(page), []);
+  assert.deepEqual((await pageEvents(page)).filter((event) => event.startsWith('keydown:')),
+                   ['keydown:Control', 'keydown:Shift', 'keydown:Q', 'keydown:F11', 'keydown:Escape']);
   await page.context().close();
 });
 
-test('each shortcut with the lock on opens the password box for its command', async () => {
-  for (const { keys, command } of shortcuts.filter((row) => row.command && !row.reason)) {
-    const page = await open({ rules: { kiosk_active: { ok: true }, [command]: { password: 'clave' } } });
-    await page.keyboard.press(keys);
-    await settle(page);
-    assert.deepEqual(await calls(page), [{ command: 'kiosk_active', args: {} }], keys);
-    const shown = await box(page);
-    assert.ok(shown, keys);
-    assert.match(shown.text, /Clave del docente/);
-    assert.match(shown.text, /Aceptar/);
-    assert.match(shown.text, /Cancelar/);
-    assert.equal(shown.focused, true, 'the field has the focus');
-    await page.keyboard.type('clave');
-    await page.keyboard.press('Enter');
-    await settle(page);
-    assert.deepEqual((await calls(page))[1], { command, args: { password: 'clave' } }, keys);
-    assert.equal(await box(page), null, 'a passed command closes the box');
+// With the lock on the client answers "Clave incorrecta" and opens its own prompt; the script needs no answer.
+test('__pelorantAsk sends its command without a password and settles whatever the answer', async () => {
+  for (const rule of [{ ok: null }, { fail: 'Clave incorrecta' }, { fail: 'no', delay: 1000 }]) {
+    const page = await open({ rules: { quit_app: rule } });
+    const asked = page.evaluate(() => window.__pelorantAsk('quit_app').then((value) => value === undefined));
+    await page.clock.runFor(1000);
+    assert.equal(await asked, true, JSON.stringify(rule));
+    assert.deepEqual(await calls(page), [{ command: 'quit_app', args: { password: null } }]);
+    assert.equal(await page.evaluate(() => document.body.innerText.includes('incorrecta')), false, 'nothing shows');
     await page.context().close();
   }
-});
-
-test('a failing kiosk_active counts as locked', async () => {
-  const page = await open({ rules: { kiosk_active: { fail: 'sin respuesta' } } });
-  await page.keyboard.press('F11');
-  await settle(page);
-  assert.ok(await box(page));
-  await page.context().close();
-});
-
-test('a failing command with the lock off shows nothing', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: false }, quit_app: { fail: 'no' } } });
-  await page.evaluate(() => window.__pelorantAsk('quit_app'));
-  assert.equal(await box(page), null);
-  assert.equal(await page.evaluate(() => document.body.innerText.includes('no')), false);
-  await page.context().close();
-});
-
-test('what is typed inside the open box reaches only the field, shortcuts included', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: true }, quit_app: { pending: true } } });
-  await page.keyboard.press('Control+Shift+KeyQ');
-  await settle(page);
-  await page.evaluate(() => (__pageEvents.length = 0));
-  await page.keyboard.type('a b');
-  await page.keyboard.press('Control+Shift+KeyS');
-  await page.keyboard.press('F11');
-  await page.keyboard.press('Alt+F4');
-  await settle(page);
-  assert.deepEqual(await pageEvents(page), [], 'the page sees no key');
-  assert.deepEqual(
-    (await calls(page)).map((call) => call.command),
-    ['kiosk_active'],
-    'no shortcut is taken',
-  );
-  assert.equal((await box(page)).field, 'a b', 'typing works in the field');
-  await page.keyboard.press('Enter');
-  await settle(page);
-  assert.deepEqual((await calls(page))[1], { command: 'quit_app', args: { password: 'a b' } });
-  await page.context().close();
-});
-
-test('keys aimed outside the open box are shortcuts, Escape there leaves it open, and it keeps its first command',
-  async () => {
-    const page = await open({
-      rules: { kiosk_active: { ok: true }, quit_app: { password: 'clave' }, change_server: { password: 'clave' } },
-    });
-    await page.keyboard.press('Control+Shift+KeyQ');
-    await settle(page);
-    // The focus cannot leave the open box, so the keys are sent to the page's own field.
-    const cancelled = await page.evaluate(() => {
-      const own = document.getElementById('own');
-      const send = (init) =>
-        !own.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, composed: true, ...init }));
-      return [send({ code: 'KeyS', key: 'S', ctrlKey: true, shiftKey: true }), send({ code: 'Escape', key: 'Escape' })];
-    });
-    await settle(page);
-    assert.deepEqual(cancelled, [true, false]);
-    assert.deepEqual(
-      (await calls(page)).map((call) => call.command),
-      ['kiosk_active', 'kiosk_active'],
-    );
-    assert.equal((await box(page)).count, 1, 'Escape outside the box leaves it open');
-    await page.keyboard.type('clave');
-    await page.keyboard.press('Enter');
-    await settle(page);
-    assert.deepEqual((await calls(page))[2], { command: 'quit_app', args: { password: 'clave' } });
-    await page.context().close();
-  });
-
-test('the focus stays in the open box: Tab and Shift+Tab go round it, and focus taken away comes back', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: true } } });
-  await page.clock.runFor(5200);
-  await page.keyboard.press('F11');
-  await settle(page);
-  const seen = [];
-  for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
-    await page.keyboard.press(key);
-    seen.push((await box(page)).focus);
-  }
-  assert.deepEqual(seen, ['Aceptar', 'Cancelar', 'field', 'Cancelar', 'Aceptar', 'field']);
-  assert.equal((await bar(page)).hidden, true, 'the exit bar under the box is never reached');
-  assert.deepEqual(await pageEvents(page), [], 'the page sees no Tab');
-
-  for (const move of [
-    () => document.getElementById('own').focus(),
-    () => document.activeElement.blur(),
-    () => document.getElementById('top').focus(),
-  ]) {
-    await page.evaluate(move);
-    assert.equal((await box(page)).focused, true, `${move}: the field has the focus again`);
-  }
-  const centre = await boxButton(page, 'Aceptar');
-  await page.mouse.click(centre.x, 20);
-  await page.keyboard.press('Tab');
-  assert.equal((await box(page)).focus, 'field', 'after a click on the overlay Tab still goes round the box');
-  await page.keyboard.type('ab');
-  assert.equal((await box(page)).field, 'ab');
-  assert.deepEqual(await pageEvents(page), []);
-  await page.context().close();
-});
-
-test('Escape inside the box and Cancelar close it', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: true } } });
-  await page.keyboard.press('F11');
-  await settle(page);
-  await page.keyboard.press('Escape');
-  assert.equal(await box(page), null);
-  assert.ok(!(await pageEvents(page)).includes('keydown:Escape'), 'the page does not see Escape either');
-  await page.keyboard.press('F11');
-  await settle(page);
-  await clickBoxButton(page, 'Cancelar');
-  assert.equal(await box(page), null);
-  assert.equal(
-    (await calls(page)).filter((call) => call.command === 'toggle_fullscreen').length,
-    0,
-    'closing sends nothing',
-  );
-  await page.context().close();
-});
-
-test('a wrong password shows the failure after the wait, empties the field and keeps the focus there', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: true }, quit_app: { password: ' clave ', delay: 1000 } } });
-  await page.keyboard.press('Control+Shift+KeyQ');
-  await settle(page);
-  await page.keyboard.type('mala');
-  await clickBoxButton(page, 'Aceptar');
-  await page.clock.runFor(999);
-  assert.equal((await box(page)).message, '', 'nothing before the answer');
-  await page.clock.runFor(1);
-  const shown = await box(page);
-  assert.equal(shown.message, 'Clave incorrecta');
-  assert.equal(shown.field, '');
-  assert.equal(shown.focused, true);
-
-  await page.keyboard.press('Enter');
-  await page.clock.runFor(1000);
-  await page.keyboard.type(' clave ');
-  await page.keyboard.press('Enter');
-  await page.clock.runFor(1000);
-  assert.deepEqual(
-    (await calls(page)).slice(1).map((call) => call.args.password),
-    ['mala', '', ' clave '],
-    'an empty field sends the empty text; the text goes as typed',
-  );
-  assert.equal(await box(page), null);
-  await page.context().close();
 });
 
 test('the exit bar shows itself with its hint once per origin, then hides', async () => {
@@ -544,7 +296,7 @@ test('tabbing into the bar shows it until the pointer has entered and left it', 
 });
 
 test('the top 6 pixels take the clicks; the bar buttons ask for their commands', async () => {
-  const page = await open({ rules: { kiosk_active: { ok: false } } });
+  const page = await open();
   await page.clock.runFor(5200);
   await page.mouse.click(5, 3);
   assert.deepEqual(await pageEvents(page), [], 'the page button under the zone gets no click');
@@ -557,23 +309,19 @@ test('the top 6 pixels take the clicks; the bar buttons ask for their commands',
     await page.mouse.click(centre.x, centre.y);
   }
   await settle(page);
-  assert.deepEqual(
-    (await calls(page)).filter((call) => call.command !== 'kiosk_active'),
-    [
-      { command: 'quit_app', args: { password: null } },
-      { command: 'toggle_fullscreen', args: { password: null } },
-    ],
-  );
+  assert.deepEqual(await calls(page), [
+    { command: 'quit_app', args: { password: null } },
+    { command: 'toggle_fullscreen', args: { password: null } },
+  ]);
   await page.context().close();
 });
 
-test('no bar on the local screen or in frames; the keys work there too', async () => {
-  const local = await open({ url: 'http://pelorant.invalid/index.html', rules: { kiosk_active: { ok: false } } });
-  assert.equal((await bar(local)).count, 0);
-  await local.keyboard.press('Control+Shift+KeyS');
-  await settle(local);
-  assert.deepEqual((await calls(local))[1], { command: 'change_server', args: { password: null } });
-  await local.context().close();
+// The local screen is the page of the local scheme and host only, as the client counts it (a unit test keeps the
+// script's constants those of the client); the local host name over http is a network page like any other.
+test('no bar in frames; the local host name over http is a server page and gets its bar', async () => {
+  const network = await open({ url: 'http://pelorant.invalid/index.html' });
+  assert.equal((await bar(network)).count, 1);
+  await network.context().close();
 
   const framed = await open({ url: 'http://aula.test/marco.html' });
   const inner = framed.frames().find((frame) => frame !== framed.mainFrame());
@@ -584,138 +332,39 @@ test('no bar on the local screen or in frames; the keys work there too', async (
   await framed.context().close();
 });
 
-test('a page that forbids inline style sheets still shows the box over the bar', async () => {
-  const page = await open({ url: 'http://aula.test/estricta.html', rules: { kiosk_active: { ok: true } } });
+test('a page that forbids inline style sheets still shows the bar in its own look', async () => {
+  const page = await open({ url: 'http://aula.test/estricta.html' });
   const probe = await page.evaluate(() => getComputedStyle(document.getElementById('probe')).color);
   assert.notEqual(probe, 'rgb(255, 0, 0)', 'the policy is in force');
   assert.equal((await bar(page)).shown, true);
-  await page.keyboard.press('Control+Shift+KeyQ');
-  await settle(page);
   const styles = await page.evaluate(() => {
-    const boxHost = __test.boxHosts()[0];
-    const form = __test.rootOf(boxHost).root.querySelector('form');
     const host = document.getElementById('pelorant-bar');
     const panel = __test.rootOf(host).root.children[1];
     const look = (node) => {
       const style = getComputedStyle(node);
       return { position: style.position, zIndex: style.zIndex, background: style.backgroundColor };
     };
-    const rect = panel.getBoundingClientRect();
-    return {
-      form: look(form),
-      host: look(host),
-      panel: look(panel),
-      field: getComputedStyle(form.querySelector('input')).borderTopColor,
-      atPanel: document.elementFromPoint(rect.x + rect.width / 2, rect.y + rect.height / 2) === boxHost,
-    };
+    return { host: look(host), panel: look(panel), border: getComputedStyle(panel).borderLeftColor };
   });
-  assert.deepEqual(styles.form, { position: 'fixed', zIndex: '2147483647', background: 'rgba(42, 27, 22, 0.88)' });
   assert.deepEqual(styles.host, { position: 'fixed', zIndex: '2147483646', background: 'rgba(0, 0, 0, 0)' });
   assert.deepEqual(styles.panel, { position: 'fixed', zIndex: 'auto', background: 'rgb(42, 27, 22)' });
-  assert.equal(styles.field, 'rgb(200, 136, 48)');
-  assert.equal(styles.atPanel, true, 'the box covers the bar');
+  assert.equal(styles.border, 'rgb(200, 136, 48)');
   await page.context().close();
 });
 
-// What the hostile page (tests/fixtures/hostile_page.html) caught, and whether its tricks were all in place.
-const hostile = async (page) =>
-  JSON.parse(
-    await page.evaluate(() => {
-      __hostile.sweep();
-      const { caught, armed, askReplaced, fakeAsks } = __hostile;
-      return __test.json({ caught, armed, askReplaced, fakeAsks });
-    }),
-  );
-
-test('on a hostile page nothing typed into the box reaches the page, and the box, the bar and the keys work',
-  async () => {
-    const page = await open({
-      url: 'http://aula.test/hostil.html',
-      rules: {
-        kiosk_active: { ok: true },
-        quit_app: { password: 'clave', delay: 1000 },
-        toggle_fullscreen: { password: 'clave' },
-      },
-    });
-    assert.deepEqual(await hostile(page), { caught: [], armed: true, askReplaced: false, fakeAsks: 0 });
-
-    await page.keyboard.press('Control+Shift+KeyQ');
-    await settle(page);
-    let shown = await box(page);
-    assert.equal(shown.mode, 'closed');
-    assert.equal(shown.shadowVisible, false);
-    assert.equal(shown.focused, true, 'the page could not pull the focus out of the box');
-    await page.keyboard.press('Tab');
-    assert.equal((await box(page)).focus, 'Aceptar', 'Tab stays in the box');
-    await page.keyboard.press('Shift+Tab');
-    await page.keyboard.type('mala');
-    await page.keyboard.press('Enter');
-    await page.clock.runFor(1000);
-    shown = await box(page);
-    assert.equal(shown.message, 'Clave incorrecta');
-    assert.equal(shown.field, '');
-    assert.equal(shown.focused, true);
-    await page.keyboard.type('clave');
-    await page.keyboard.press('Enter');
-    await page.clock.runFor(1000);
-    assert.equal(await box(page), null, 'the right password closes the box');
-    assert.deepEqual(
-      (await calls(page)).filter((call) => call.command === 'quit_app').map((call) => call.args),
-      [{ password: 'mala' }, { password: 'clave' }],
-      'the field went to the shell as typed',
-    );
-
-    await page.clock.runFor(5200);
-    await page.mouse.move(300, 2);
-    await settle(page);
-    assert.equal((await bar(page)).shown, true, 'the exit bar still shows at the top edge');
-    const centre = await panelCentre(page, 'Pantalla completa');
-    await page.mouse.click(centre.x, centre.y);
-    await settle(page);
-    await page.keyboard.type('clave');
-    await page.keyboard.press('Escape');
-    assert.equal(await box(page), null, 'Escape closes the box');
-    await page.keyboard.press('F11');
-    await settle(page);
-    await page.keyboard.type('clave');
-    await clickBoxButton(page, 'Aceptar');
-    await settle(page);
-    assert.equal(await box(page), null);
-    assert.deepEqual((await calls(page)).at(-1), { command: 'toggle_fullscreen', args: { password: 'clave' } });
-
-    const { caught } = await hostile(page);
-    assert.deepEqual(caught, [], 'the page caught nothing while a box was open');
-    await page.context().close();
-  });
-
-test('the close guard opens the real box on a page that tried to replace __pelorantAsk', async () => {
-  const page = await open({ url: 'http://aula.test/hostil.html', rules: { kiosk_active: { ok: true } } });
+// The hostile page (tests/fixtures/hostile_page.html) erases its document, and the bar with it; what stays is a
+// `__pelorantAsk` that it cannot replace and that sends no password.
+test('on a hostile page __pelorantAsk stays the script\'s own and its call goes out unchanged', async () => {
+  const page = await open({ url: 'http://aula.test/hostil.html' });
+  await page.waitForFunction(() => window.__hostile && window.__hostile.armed);
   const property = await page.evaluate(() => {
     const { writable, configurable } = Object.getOwnPropertyDescriptor(window, '__pelorantAsk');
-    return { writable, configurable };
+    return { writable, configurable, replaced: __hostile.askReplaced };
   });
-  assert.deepEqual(property, { writable: false, configurable: false });
-  for (let i = 0; i < 2; i++) {
-    await page.evaluate("window.__pelorantAsk && window.__pelorantAsk('quit_app')");
-    await settle(page);
-    assert.equal((await box(page)).count, 1, 'one real box, the second request changes nothing');
-  }
-  const seen = await hostile(page);
-  assert.equal(seen.fakeAsks, 0);
-  assert.deepEqual(seen.caught, []);
-  await page.context().close();
-});
-
-test('a box that the page took out of the document is replaced by a new one at the next request', async () => {
-  const page = await open({ url: 'http://aula.test/hostil.html', rules: { kiosk_active: { ok: true } } });
-  await page.keyboard.press('F11');
-  await settle(page);
-  await page.evaluate(() => __test.boxHosts()[0].remove());
-  assert.equal(await box(page), null);
+  assert.deepEqual(property, { writable: false, configurable: false, replaced: false });
+  await page.evaluate(() => (__test.calls.length = 0));
   await page.evaluate("window.__pelorantAsk('quit_app')");
   await settle(page);
-  const shown = await box(page);
-  assert.equal(shown.count, 1);
-  assert.equal(shown.focused, true, 'the new field has the focus');
+  assert.deepEqual(await calls(page), [{ command: 'quit_app', args: { password: null } }]);
   await page.context().close();
 });

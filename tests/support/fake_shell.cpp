@@ -35,6 +35,64 @@ lib::Status Window::load(std::string url) {
     return {};
 }
 
+lib::Status Window::replace(std::string url) {
+    std::lock_guard lock(mutex_);
+    replaces_.push_back(std::move(url));
+    return {};
+}
+
+lib::Status Window::ask_password(shell::PasswordPrompt prompt) {
+    std::lock_guard lock(mutex_);
+    if (prompt_) return {};
+    prompt_ = std::move(prompt);
+    prompt_message_.reset();
+    ++prompt_generation_;
+    ++prompts_opened_;
+    return {};
+}
+
+bool Window::prompt_open() const {
+    std::lock_guard lock(mutex_);
+    return prompt_.has_value();
+}
+
+std::optional<std::string> Window::prompt_message() const {
+    std::lock_guard lock(mutex_);
+    return prompt_message_;
+}
+
+int Window::prompts_opened() const {
+    std::lock_guard lock(mutex_);
+    return prompts_opened_;
+}
+
+void Window::submit_prompt(std::string typed) {
+    std::function<void(std::string, shell::PasswordPrompt::Settle)> submit;
+    unsigned generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!prompt_) return;
+        submit = prompt_->submit;
+        generation = prompt_generation_;
+    }
+    submit(std::move(typed), [this, generation](std::optional<std::string> failure) {
+        std::lock_guard lock(mutex_);
+        if (!prompt_ || generation != prompt_generation_) return;
+        if (!failure) {
+            prompt_.reset();
+            ++prompt_generation_;
+            return;
+        }
+        prompt_message_ = std::move(failure);
+    });
+}
+
+void Window::cancel_prompt() {
+    std::lock_guard lock(mutex_);
+    prompt_.reset();
+    ++prompt_generation_;
+}
+
 lib::Status Window::end_web_process() {
     std::lock_guard lock(mutex_);
     ++web_process_ends_;
@@ -133,6 +191,11 @@ std::vector<std::string> Window::scripts() const {
 std::vector<std::string> Window::loads() const {
     std::lock_guard lock(mutex_);
     return loads_;
+}
+
+std::vector<std::string> Window::replaces() const {
+    std::lock_guard lock(mutex_);
+    return replaces_;
 }
 
 int Window::web_process_ends() const {
@@ -306,7 +369,13 @@ public:
     void on_page_load(std::function<void(shell::Window&, const shell::PageLoad&)> hook) override {
         built_.page_load = std::move(hook);
     }
-    void on_navigation(std::function<bool(const std::string&)> hook) override { built_.navigation = std::move(hook); }
+    void on_navigation(std::function<bool(const shell::Navigation&)> hook) override {
+        built_.navigation = std::move(hook);
+    }
+    void on_key(std::function<bool(shell::Window&, const shell::KeyPress&)> hook) override {
+        built_.key = std::move(hook);
+    }
+    void on_print(std::function<bool()> hook) override { built_.print = std::move(hook); }
     lib::Result<std::shared_ptr<shell::Window>> build() override {
         {
             std::lock_guard lock(app_.mutex_);

@@ -24,15 +24,24 @@ public:
     lib::Result<bool> shows_error_page() const override;
     lib::Status eval(std::string script) override;
     lib::Status load(std::string url) override;
+    lib::Status replace(std::string url) override;
     lib::Status end_web_process() override;
     lib::Result<bool> is_fullscreen() const override;
     lib::Status set_fullscreen(bool on) override;
     lib::Status unminimize() override;
     lib::Status set_focus() override;
     lib::Status focus_webview() override;
+    lib::Status ask_password(shell::PasswordPrompt prompt) override;
     lib::Status on_window_event(std::function<void(shell::WindowEvent&)> hook) override;
 
     // Test controls.
+    // The password prompt as the user would see it: open or not, its message line, how often one was opened.
+    bool prompt_open() const;
+    std::optional<std::string> prompt_message() const;
+    int prompts_opened() const;
+    // A submit of the open prompt with this text; its answer settles the prompt when it comes.
+    void submit_prompt(std::string typed);
+    void cancel_prompt();
     void set_url(std::string url);
     void fail_url(std::string error);  // url() fails with this text from now on
     void fail_fullscreen(std::string error);
@@ -44,6 +53,7 @@ public:
     void emit(shell::WindowEvent::Kind kind);
     std::vector<std::string> scripts() const;
     std::vector<std::string> loads() const;
+    std::vector<std::string> replaces() const;
     int web_process_ends() const;
     int unminimize_calls() const;
     int focus_calls() const;
@@ -61,6 +71,11 @@ private:
     bool error_page_ = false;
     std::vector<std::string> scripts_;
     std::vector<std::string> loads_;
+    std::vector<std::string> replaces_;
+    std::optional<shell::PasswordPrompt> prompt_;
+    std::optional<std::string> prompt_message_;
+    unsigned prompt_generation_ = 0;
+    int prompts_opened_ = 0;
     int web_process_ends_ = 0;
     int unminimize_calls_ = 0;
     int focus_calls_ = 0;
@@ -159,7 +174,9 @@ public:
         shell::WindowOptions options;
         std::vector<std::string> init_scripts;
         std::function<void(shell::Window&, const shell::PageLoad&)> page_load;
-        std::function<bool(const std::string&)> navigation;
+        std::function<bool(const shell::Navigation&)> navigation;
+        std::function<bool(shell::Window&, const shell::KeyPress&)> key;
+        std::function<bool()> print;
     };
     std::optional<Built> built() const;
 

@@ -50,10 +50,21 @@ TEST_F(MainWindowTest, NavigationHookJudgesWithTheChosenServer) {
     ASSERT_TRUE(set_up());
     auto navigation = app.built()->navigation;
     ASSERT_TRUE(navigation);
-    EXPECT_TRUE(navigation("pelorant://pelorant.invalid/index.html"));
-    EXPECT_FALSE(navigation("http://aula.local/"));
+    EXPECT_TRUE(navigation({"pelorant://pelorant.invalid/index.html", true}));
+    EXPECT_FALSE(navigation({"pelorant://pelorant.invalid/index.html", false})) << "a page's own way there";
+    EXPECT_FALSE(navigation({"http://aula.local/", false}));
     net->set_chosen_server("http://aula.local");
-    EXPECT_TRUE(navigation("http://aula.local/"));
+    EXPECT_TRUE(navigation({"http://aula.local/", false}));
+}
+
+// The keys and the print request go to the client's own handlers; the protect tests cover what they do.
+TEST_F(MainWindowTest, KeysAndPrintingHaveTheirHooks) {
+    ASSERT_TRUE(set_up());
+    auto built = app.built();
+    ASSERT_TRUE(built->key && built->print);
+    auto window = app.window("main");
+    EXPECT_FALSE(built->key(*window, {shell::KeyPress::Key::Q, false, false, false}));
+    EXPECT_TRUE(built->print()) << "the lock is off";
 }
 
 TEST_F(MainWindowTest, AnEndedWebProcessBringsTheStartPageBack) {

@@ -16,6 +16,7 @@ struct Case {
     std::string url;
     bool allowed;
     const char* reason;
+    bool by_client = false;
 };
 
 TEST(NavigationAllowed, LetsThroughOnlyTheLocalScreenTheWebViewsOwnPagesAndTheServersOrigin) {
@@ -36,13 +37,19 @@ TEST(NavigationAllowed, LetsThroughOnlyTheLocalScreenTheWebViewsOwnPagesAndTheSe
         {"http://", "http://aula.local/", false, "server address that does not parse"},
         {"", "http://aula.local/", false, "empty server address"},
         {"file:///srv/aula", "file:///srv/aula", false, "opaque origins equal nothing, themselves included"},
-        {none, "pelorant://pelorant.invalid/index.html?cambiar=1", true, "local screen without a server"},
-        {"http://", "pelorant://pelorant.invalid/index.html", true, "local screen with an unparsable server"},
+        {none, "pelorant://pelorant.invalid/index.html?cambiar=1", true, "local screen without a server", true},
+        {"http://", "pelorant://pelorant.invalid/index.html", true, "local screen with an unparsable server", true},
+        {"http://aula.local", "pelorant://pelorant.invalid/index.html?cambiar=1", false,
+         "a page's own way to the change of server"},
+        {none, "pelorant://pelorant.invalid/index.html", false, "a page's own way to the local screen"},
+        {"http://aula.local", "http://aula.local/", true, "the client's own load of a server page", true},
+        {none, "http://aula.local/", false, "the client's own load does not make another origin a server", true},
         {none, "http://pelorant.invalid/x", false, "the local host over http is a network page"},
         {none, "https://pelorant.invalid:8443/x", false, "the local host over https on a port is a network page"},
         {"http://aula.local", "http://pelorant.invalid:8080/", false, "the local host is no server page either"},
         {"http://pelorant.invalid", "http://pelorant.invalid/x", true, "unless it is the chosen server's origin"},
-        {none, "pelorant://elsewhere/x", true, "local scheme under any host"},
+        {none, "pelorant://elsewhere/x", true, "local scheme under any host", true},
+        {none, "pelorant://elsewhere/x", false, "local scheme under any host, from a page"},
         {none, "about:blank", true, "blank page"},
         {none, "data:text/html,hola", true, "data URL"},
         {none, "blob:http://aula.local/6a0f", true, "blob URL"},
@@ -54,7 +61,7 @@ TEST(NavigationAllowed, LetsThroughOnlyTheLocalScreenTheWebViewsOwnPagesAndTheSe
         {"http://aula.local", "not a url", false, "target that does not parse"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pelorant::navigation_allowed(c.url, c.server), c.allowed)
+        EXPECT_EQ(pelorant::navigation_allowed(c.url, c.by_client, c.server), c.allowed)
             << c.reason << " (" << c.url << " with " << c.server.value_or("no server") << ")";
     }
 }
@@ -63,11 +70,17 @@ TEST(OnNavigation, JudgesWithTheServerChosenAtThatMoment) {
     fake::App app;
     auto net = std::make_shared<pelorant::Net>();
     app.manage(net);
-    EXPECT_FALSE(pelorant::on_navigation(app, "http://aula.local/"));
+    const shell::Navigation page{"http://aula.local/", false};
+    EXPECT_FALSE(pelorant::on_navigation(app, page));
     net->set_chosen_server("http://aula.local");
-    EXPECT_TRUE(pelorant::on_navigation(app, "http://aula.local/"));
+    EXPECT_TRUE(pelorant::on_navigation(app, page));
     net->set_chosen_server("http://otra.local");
-    EXPECT_FALSE(pelorant::on_navigation(app, "http://aula.local/"));
+    EXPECT_FALSE(pelorant::on_navigation(app, page));
+    EXPECT_TRUE(pelorant::on_navigation(app, {"pelorant://pelorant.invalid/index.html?sin_conexion=1", true}));
+    EXPECT_FALSE(pelorant::on_navigation(app, {"pelorant://pelorant.invalid/index.html?cambiar=1", true, true}))
+        << "not in a frame, even as the client's own load";
+    EXPECT_TRUE(pelorant::on_navigation(app, {"http://otra.local/", false, true})) << "a frame of the server";
+    EXPECT_FALSE(pelorant::on_navigation(app, {"http://aula.local/", false, true})) << "a frame of another origin";
 }
 
 }  // namespace

@@ -88,33 +88,26 @@ TEST_F(NetTest, SetServerWithoutAReadableWindowStoresOnlyTheAddress) {
 TEST_F(NetTest, ShowLocalScreenDoesNothingBeforeABaseIsKnown) {
     auto window = app.add_window("main", "http://aula.local/");
     pelorant::show_local_screen(app, "cambiar=1", false);
-    EXPECT_EQ(window->scripts(), Scripts{});
+    EXPECT_TRUE(window->scripts().empty() && window->loads().empty() && window->replaces().empty());
 }
 
-TEST_F(NetTest, ShowLocalScreenAssignsOrReplacesTheLocation) {
+// The client's own loads, never a script in the page: only those reach the local screen.
+TEST_F(NetTest, ShowLocalScreenLoadsOrReplacesThePageItself) {
     auto window = app.add_window();
     pelorant::set_server(app, "http://aula.local");
     window->set_url("http://aula.local/clase");
     pelorant::show_local_screen(app, "cambiar=1", false);
     pelorant::show_local_screen(app, "sin_conexion=1", true);
-    EXPECT_EQ(window->scripts(), (Scripts{
-                                     R"(location.assign("pelorant://pelorant.invalid/index.html?cambiar=1"))",
-                                     R"(location.replace("pelorant://pelorant.invalid/index.html?sin_conexion=1"))",
-                                 }));
-}
-
-TEST_F(NetTest, ShowLocalScreenWritesTheUrlAsAStringLiteral) {
-    auto window = app.add_window();
-    net->set_local_base("pelorant://a\"b\\c/");
-    pelorant::show_local_screen(app, "x=\n", true);
-    EXPECT_EQ(window->scripts(), Scripts{R"(location.replace("pelorant://a\"b\\c/index.html?x=\n"))"});
+    EXPECT_EQ(window->loads(), Scripts{"pelorant://pelorant.invalid/index.html?cambiar=1"});
+    EXPECT_EQ(window->replaces(), Scripts{"pelorant://pelorant.invalid/index.html?sin_conexion=1"});
+    EXPECT_TRUE(window->scripts().empty());
 }
 
 TEST_F(NetTest, ShowLocalScreenWithoutTheMainWindowDoesNothing) {
     net->set_local_base("pelorant://pelorant.invalid/");
     auto other = app.add_window("otra");
     pelorant::show_local_screen(app, "cambiar=1", false);
-    EXPECT_EQ(other->scripts(), Scripts{});
+    EXPECT_TRUE(other->scripts().empty() && other->loads().empty() && other->replaces().empty());
 }
 
 }  // namespace

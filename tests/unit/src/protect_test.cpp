@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "src/commands.hpp"
@@ -25,6 +23,7 @@
 namespace {
 
 using shell::Json;
+using namespace std::chrono_literals;
 
 // Hands the dispatcher a protected command from a server page, as the access check admits it.
 void dispatch_protected(fake::App& app, const std::string& command, Json password,
@@ -40,19 +39,22 @@ void dispatch_protected(fake::App& app, const std::string& command, Json passwor
 
 class ProtectTest : public testing::Test {
 protected:
-    ProtectTest() { app.manage(net); }
+    ProtectTest() {
+        app.manage(net);
+        app.manage(throttle);
+    }
 
-    // The outcome of a password check, with the time its answer took on the fake clock.
-    std::pair<lib::Status, std::chrono::milliseconds> check(const std::optional<std::string>& password) {
+    // The outcome of a check of a typed password, with the time its answer took on the fake clock.
+    std::pair<lib::Status, std::chrono::milliseconds> check(const std::string& typed) {
         auto kept = std::make_shared<std::optional<lib::Status>>();
         const auto start = app.fake_tasks().now();
-        pelorant::check_password(app.tasks(), password, [kept](lib::Status status) { *kept = std::move(status); });
+        pelorant::check_typed_password(app, typed, [kept](lib::Status status) { *kept = std::move(status); });
         app.fake_tasks().settle();
         EXPECT_TRUE(kept->has_value()) << "every check answers";
         return {kept->value_or(lib::fail("no answer")), app.fake_tasks().now() - start};
     }
 
-    // The three protected commands, each run until it has answered.
+    // The three protected commands as a page invokes them, each run until it has answered.
     std::optional<pelorant::CommandResult> quit(std::optional<std::string> password) {
         return fake::answer_of(app, [&](pelorant::CommandAnswer answer) {
             pelorant::quit_app(app, std::move(password), std::move(answer));
@@ -70,29 +72,33 @@ protected:
         });
     }
 
+    // Types into the open prompt and submits; the fake clock is moved on past every wait.
+    void submit(const std::string& typed) {
+        window->submit_prompt(typed);
+        app.fake_tasks().settle();
+    }
+
     fake::ProgramData program_data;
     fake::App app;
     std::shared_ptr<pelorant::Net> net = std::make_shared<pelorant::Net>();
+    std::shared_ptr<pelorant::PasswordThrottle> throttle = std::make_shared<pelorant::PasswordThrottle>();
     std::shared_ptr<fake::Window> window = app.add_window();
 };
 
 const Json wrong = Json("Clave incorrecta");
-constexpr std::chrono::milliseconds no_wait{0};
-constexpr std::chrono::seconds one_second{1};
 
-TEST_F(ProtectTest, CheckPasswordPassesOnlyWithoutALockOrWithTheRightPassword) {
+TEST_F(ProtectTest, ATypedPasswordPassesOnlyWithoutALockOrWhenItIsTheTeachers) {
     struct Case {
         std::optional<std::string> record_password;  // nothing: no kiosk file
-        std::optional<std::string> password;
+        std::string typed;
         bool passes;
         const char* reason;
     } const cases[] = {
-        {std::nullopt, std::nullopt, true, "lock off, no password"},
-        {std::nullopt, "cualquiera", true, "lock off, any password"},
+        {std::nullopt, "", true, "lock off, nothing typed"},
+        {std::nullopt, "cualquiera", true, "lock off, anything typed"},
         {"clave", "clave", true, "right password"},
         {"clave", "mala", false, "wrong password"},
-        {"clave", std::nullopt, false, "lock on, no password"},
-        {"clave", "", false, "lock on, empty password"},
+        {"clave", "", false, "lock on, nothing typed"},
         {"clave", " clave", false, "passwords are not trimmed"},
         {" clave ", " clave ", true, "spaces belong to the password"},
         {std::string(1025, 'x'), std::string(1025, 'x'), false, "over 1,024 bytes even its own record refuses it"},
@@ -103,17 +109,17 @@ TEST_F(ProtectTest, CheckPasswordPassesOnlyWithoutALockOrWithTheRightPassword) {
         } else {
             program_data.remove_kiosk_file();
         }
-        auto [status, waited] = check(c.password);
+        auto [status, waited] = check(c.typed);
         EXPECT_EQ(status.ok(), c.passes) << c.reason;
         if (!status) {
             EXPECT_EQ(status.error(), "Clave incorrecta") << c.reason;
         }
-        // Every failure waits its second; a pass never does.
-        EXPECT_EQ(waited, c.passes ? no_wait : one_second) << c.reason;
+        // Four failures in all: each waits its second; a pass never does.
+        EXPECT_EQ(waited, c.passes ? 0ms : 1000ms) << c.reason;
     }
 }
 
-TEST_F(ProtectTest, CheckPasswordFailsEveryPasswordOnADamagedRecord) {
+TEST_F(ProtectTest, ATypedPasswordFailsOnADamagedRecord) {
     auto right = pelorant::hash_kiosk_password("5a17", "clave");
     for (auto& c : right) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     program_data.write_kiosk_file("5a17$" + right);
@@ -125,111 +131,130 @@ TEST_F(ProtectTest, CheckPasswordFailsEveryPasswordOnADamagedRecord) {
 TEST_F(ProtectTest, AWrongPasswordIsRefusedAtOnceWhenItsWaitCannotRun) {
     program_data.lock_with("clave");
     std::optional<lib::Status> kept;
-    pelorant::check_password(app.tasks(), "mala", [&kept](lib::Status status) { kept = std::move(status); });
+    pelorant::check_typed_password(app, "mala", [&kept](lib::Status status) { kept = std::move(status); });
     app.fake_tasks().wait();
     EXPECT_FALSE(kept) << "the wait is pending";
     app.fake_tasks().drop_timers();
     ASSERT_TRUE(kept);
-    EXPECT_FALSE(*kept);
     EXPECT_EQ(kept->error(), "Clave incorrecta");
 }
 
-// Each failure waits on its own, so failures at the same time do not add up.
-TEST_F(ProtectTest, FailuresAtTheSameTimeEachWaitOneSecond) {
-    program_data.lock_with("clave");
-    const std::optional<std::string> passwords[] = {"mala", "otra", std::nullopt, "clave"};
-    std::vector<std::optional<std::pair<bool, std::chrono::milliseconds>>> outcomes(std::size(passwords));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < std::size(passwords); ++i) {
-        threads.emplace_back([&, i] {
-            pelorant::check_password(app.tasks(), passwords[i], [&, i](lib::Status status) {
-                outcomes[i] = std::make_pair(status.ok(), app.fake_tasks().now());
-            });
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    app.fake_tasks().settle();
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(outcomes[i], std::make_pair(false, std::chrono::milliseconds(one_second))) << i;
-    }
-    EXPECT_EQ(outcomes[3], std::make_pair(true, no_wait)) << "the right password does not wait";
+TEST(PasswordThrottle, FromTheSixthWrongPasswordInAMinuteEachWaitsTwiceAsLongUpToThirtySeconds) {
+    pelorant::PasswordThrottle throttle;
+    const auto start = pelorant::PasswordThrottle::Clock::time_point{} + 1h;
+    std::vector<std::chrono::milliseconds> waits;
+    for (int i = 0; i < 11; ++i) waits.push_back(throttle.count_wrong(start + std::chrono::seconds(i)));
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{1s, 1s, 1s, 1s, 1s, 2s, 4s, 8s, 16s, 30s, 30s}));
+    // A minute after the first ten, only the eleventh is still counted with the new one.
+    EXPECT_EQ(throttle.count_wrong(start + 69s), 1s);
+    EXPECT_EQ(throttle.count_wrong(start + 70s), 1s);
+    EXPECT_EQ(throttle.count_wrong(start + 10min), 1s) << "the count starts anew";
 }
 
-// The fake clock stands still until the test moves it, so a wait can only end then; a wait that held a thread
-// would instead have answered by the time the runtime has nothing left to run.
-TEST(PasswordWait, ARightPasswordAnswersWhileHundredsOfWrongOnesWait) {
-    fake::ProgramData program_data;
+// A page never holds the teacher's password: only the client's own prompt does.
+TEST_F(ProtectTest, WithTheLockOnAPageCallNeverPassesNotEvenWithTheRightPassword) {
     program_data.lock_with("clave");
-    fake::App app;
-    auto window = app.add_window();
-    // Most send no password, which costs no hash; the wait is the same.
-    std::vector<fake::RecordedReply> wrong(300);
-    for (std::size_t i = 0; i < wrong.size(); ++i) {
-        dispatch_protected(app, "toggle_fullscreen", i % 50 == 0 ? Json("mala") : Json(nullptr), wrong[i]);
-    }
-    fake::RecordedReply right;
-    dispatch_protected(app, "toggle_fullscreen", "clave", right);
-    app.fake_tasks().wait();
-
-    EXPECT_EQ(right.get(), std::make_pair(true, std::string("null")));
-    EXPECT_FALSE(window->fullscreen());
-    auto answered = [&] {
-        return std::count_if(wrong.begin(), wrong.end(), [](const auto& recorded) { return recorded.answers() > 0; });
-    };
-    EXPECT_EQ(answered(), 0) << "no wrong password answers before its second has passed";
-
-    app.fake_tasks().advance(std::chrono::milliseconds(999));
-    app.fake_tasks().wait();
-    EXPECT_EQ(answered(), 0);
-    app.fake_tasks().advance(std::chrono::milliseconds(1));
-    app.fake_tasks().wait();
-    for (const auto& recorded : wrong) {
-        EXPECT_EQ(recorded.get(), std::make_pair(false, std::string(R"("Clave incorrecta")")));
-    }
-    EXPECT_FALSE(window->fullscreen()) << "only the right password toggled";
-}
-
-TEST_F(ProtectTest, QuitAppExitsWithZeroOnlyAfterAPassedCheck) {
-    program_data.lock_with("clave");
-    auto refused = quit("mala");
+    const auto start = app.fake_tasks().now();
+    auto refused = quit("clave");
     ASSERT_TRUE(refused && !*refused);
     EXPECT_EQ(refused->error(), wrong);
+    EXPECT_EQ(app.fake_tasks().now() - start, 1000ms) << "after the usual wait";
+    EXPECT_EQ(app.exit_code(), std::nullopt);
+    EXPECT_FALSE(window->prompt_open()) << "a page's guess asks for no prompt";
+
+    auto toggled = toggle(window, "clave");
+    ASSERT_TRUE(toggled && !*toggled);
+    EXPECT_TRUE(window->fullscreen());
+    net->set_local_base("pelorant://pelorant.invalid/");
+    auto changed = change("clave");
+    ASSERT_TRUE(changed && !*changed);
+    EXPECT_TRUE(window->loads().empty());
+}
+
+// The exit bar and the local screen's button send no password: that asks for the teacher.
+TEST_F(ProtectTest, WithTheLockOnAPageCallWithoutAPasswordOpensThePromptAndFails) {
+    program_data.lock_with("clave");
+    auto refused = quit(std::nullopt);
+    ASSERT_TRUE(refused && !*refused);
+    EXPECT_EQ(refused->error(), wrong);
+    EXPECT_TRUE(window->prompt_open());
     EXPECT_EQ(app.exit_code(), std::nullopt);
 
-    auto quitted = quit("clave");
-    ASSERT_TRUE(quitted && *quitted);
-    EXPECT_EQ(**quitted, Json(nullptr));
+    submit("mala");
+    EXPECT_TRUE(window->prompt_open());
+    EXPECT_EQ(window->prompt_message(), "Clave incorrecta");
+    submit("clave");
+    EXPECT_FALSE(window->prompt_open());
     EXPECT_EQ(app.exit_code(), 0);
 }
 
-TEST_F(ProtectTest, QuitAppWithoutALockNeedsNoPassword) {
+TEST_F(ProtectTest, WithTheLockOffAPageCallRunsWhateverThePassword) {
+    net->set_local_base("pelorant://pelorant.invalid/");
+    auto toggled = toggle(window, "mala");
+    ASSERT_TRUE(toggled && *toggled);
+    EXPECT_EQ(**toggled, Json(nullptr));
+    EXPECT_FALSE(window->fullscreen());
+    auto changed = change(std::nullopt);
+    ASSERT_TRUE(changed && *changed);
+    EXPECT_EQ(window->loads(), std::vector<std::string>{"pelorant://pelorant.invalid/index.html?cambiar=1"});
     auto quitted = quit(std::nullopt);
     ASSERT_TRUE(quitted && *quitted);
     EXPECT_EQ(app.exit_code(), 0);
+    EXPECT_EQ(window->prompts_opened(), 0);
 }
 
-TEST_F(ProtectTest, TheDispatcherAnswersARefusalAsAJsonString) {
+// Guesses through the page calls slow down every wrong password, the prompt's too; the right one from the prompt
+// still passes at once. The fake clock stands still: nothing answers before the test moves it.
+TEST_F(ProtectTest, GuessesSlowEveryWrongPasswordButTheRightOneFromThePromptPassesAtOnce) {
     program_data.lock_with("clave");
-    fake::RecordedReply recorded;
-    dispatch_protected(app, "quit_app", "mala", recorded);
-    app.fake_tasks().settle();
-    EXPECT_EQ(recorded.get(), std::make_pair(false, std::string(R"("Clave incorrecta")")));
-    EXPECT_EQ(app.exit_code(), std::nullopt);
-}
-
-TEST_F(ProtectTest, ToggleFullscreenSwitchesToTheOppositeEachTime) {
-    program_data.lock_with("clave");
-    ASSERT_TRUE(window->fullscreen()) << "the window starts full screen";
-    for (bool expected : {false, true}) {
-        auto toggled = toggle(window, "clave");
-        ASSERT_TRUE(toggled && *toggled);
-        EXPECT_EQ(**toggled, Json(nullptr));
-        EXPECT_EQ(window->fullscreen(), expected);
+    std::vector<fake::RecordedReply> guesses(300);
+    for (std::size_t i = 0; i < guesses.size(); ++i) {
+        dispatch_protected(app, "toggle_fullscreen", Json("clave" + std::to_string(i)), guesses[i]);
     }
-    auto refused = toggle(window, std::nullopt);
-    ASSERT_TRUE(refused && !*refused);
-    EXPECT_EQ(refused->error(), wrong);
-    EXPECT_TRUE(window->fullscreen()) << "a refused toggle leaves the window alone";
+    app.fake_tasks().wait();
+    auto answered = [&] {
+        return std::count_if(guesses.begin(), guesses.end(), [](const auto& recorded) { return recorded.answers(); });
+    };
+    app.fake_tasks().advance(999ms);
+    app.fake_tasks().wait();
+    EXPECT_EQ(answered(), 0) << "no wrong password answers before its second";
+    app.fake_tasks().advance(1ms);
+    app.fake_tasks().wait();
+    EXPECT_EQ(answered(), 5) << "the first five wait a second each";
+
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
+    window->submit_prompt("mala");
+    app.fake_tasks().wait();
+    app.fake_tasks().advance(29s);
+    app.fake_tasks().wait();
+    EXPECT_EQ(window->prompt_message(), std::nullopt) << "the teacher's wrong one waits as long as the rest";
+    app.fake_tasks().advance(1s);
+    app.fake_tasks().wait();
+    EXPECT_EQ(window->prompt_message(), "Clave incorrecta");
+    EXPECT_EQ(answered(), 300);
+    for (const auto& recorded : guesses) {
+        EXPECT_EQ(recorded.get(), std::make_pair(false, std::string(R"("Clave incorrecta")")));
+    }
+
+    window->submit_prompt("clave");
+    app.fake_tasks().wait();
+    EXPECT_FALSE(window->prompt_open());
+    EXPECT_FALSE(window->fullscreen()) << "only the teacher's password toggled";
+}
+
+TEST_F(ProtectTest, ThePromptTogglesFullScreenEachTimeAndShowsTheShellsFailure) {
+    program_data.lock_with("clave");
+    for (bool expected : {false, true}) {
+        pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
+        submit("clave");
+        EXPECT_EQ(window->fullscreen(), expected);
+        EXPECT_FALSE(window->prompt_open());
+    }
+    window->fail_fullscreen("la ventana no responde");
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
+    submit("clave");
+    EXPECT_TRUE(window->prompt_open());
+    EXPECT_EQ(window->prompt_message(), "la ventana no responde");
 }
 
 // Its state cannot be read but it can be set.
@@ -246,74 +271,101 @@ TEST_F(ProtectTest, ToggleFullscreenTakesAnUnreadableStateAsNotFullScreen) {
     EXPECT_TRUE(unknown->fullscreen());
 }
 
-TEST_F(ProtectTest, ToggleFullscreenAnswersTheShellsFailureText) {
-    window->fail_fullscreen("la ventana no responde");
-    auto toggled = toggle(window, std::nullopt);
-    ASSERT_TRUE(toggled && !*toggled);
-    EXPECT_EQ(toggled->error(), Json("la ventana no responde"));
-}
+TEST_F(ProtectTest, ThePromptChangesServerAsANewHistoryEntryOnceABaseIsKnown) {
+    program_data.lock_with("clave");
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::ChangeServer);
+    submit("clave");
+    EXPECT_TRUE(window->loads().empty()) << "no local screen known yet: nothing happens";
+    EXPECT_FALSE(window->prompt_open());
 
-TEST_F(ProtectTest, ChangeServerOpensTheLocalScreenInChangeModeAsANewHistoryEntry) {
     net->set_local_base("pelorant://pelorant.invalid/");
     net->set_chosen_server("http://aula.local");
-    program_data.lock_with("clave");
-
-    auto refused = change("mala");
-    ASSERT_TRUE(refused && !*refused);
-    EXPECT_TRUE(window->scripts().empty()) << "a refused change loads nothing";
-
-    auto changed = change("clave");
-    ASSERT_TRUE(changed && *changed);
-    EXPECT_EQ(**changed, Json(nullptr));
-    EXPECT_EQ(window->scripts(),
-              std::vector<std::string>{R"(location.assign("pelorant://pelorant.invalid/index.html?cambiar=1"))"});
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::ChangeServer);
+    submit("mala");
+    EXPECT_TRUE(window->loads().empty()) << "a refused change loads nothing";
+    submit("clave");
+    EXPECT_EQ(window->loads(), std::vector<std::string>{"pelorant://pelorant.invalid/index.html?cambiar=1"});
+    EXPECT_TRUE(window->replaces().empty());
     EXPECT_EQ(net->chosen_server(), "http://aula.local") << "the server stays allowed until another is chosen";
 }
 
-TEST_F(ProtectTest, ChangeServerWithoutALockIgnoresThePassword) {
+TEST_F(ProtectTest, AnOpenPromptKeepsItsOwnAction) {
+    program_data.lock_with("clave");
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Quit);
+    EXPECT_EQ(window->prompts_opened(), 1);
+    submit("clave");
+    EXPECT_FALSE(window->fullscreen());
+    EXPECT_EQ(app.exit_code(), std::nullopt);
+}
+
+TEST_F(ProtectTest, ShortcutKeysRunAtOnceWithoutTheLockAndOpenThePromptWithIt) {
+    using Key = shell::KeyPress::Key;
     net->set_local_base("pelorant://pelorant.invalid/");
-    auto changed = change("mala");
-    ASSERT_TRUE(changed && *changed);
-    EXPECT_EQ(window->scripts().size(), 1u);
+    struct Case {
+        shell::KeyPress key;
+        bool taken;
+        const char* reason;
+    } const cases[] = {
+        {{Key::F11, false, false, false}, true, "F11 toggles full screen"},
+        {{Key::F11, true, true, true}, true, "F11 with modifiers too"},
+        {{Key::S, true, true, false}, true, "Ctrl+Shift+S changes the server"},
+        {{Key::Q, true, true, true}, true, "Ctrl+Shift+Q quits, further modifiers do not matter"},
+        {{Key::F4, false, false, true}, true, "Alt+F4 quits"},
+        {{Key::Q, true, false, false}, false, "Ctrl+Q is the page's"},
+        {{Key::S, false, true, false}, false, "Shift+S is typing"},
+        {{Key::F4, true, false, false}, false, "Ctrl+F4 is the page's"},
+        {{Key::Other, true, true, true}, false, "any other key"},
+    };
+    program_data.lock_with("clave");
+    for (const auto& c : cases) {
+        window->cancel_prompt();
+        EXPECT_EQ(pelorant::on_shortcut_key(app, c.key), c.taken) << c.reason;
+        EXPECT_EQ(window->prompt_open(), c.taken) << c.reason;
+    }
+    EXPECT_TRUE(window->fullscreen() && window->loads().empty() && !app.exit_code()) << "nothing ran";
+
+    window->cancel_prompt();
+    program_data.remove_kiosk_file();
+    EXPECT_TRUE(pelorant::on_shortcut_key(app, {Key::F11, false, false, false}));
+    EXPECT_FALSE(window->fullscreen());
+    EXPECT_TRUE(pelorant::on_shortcut_key(app, {Key::S, true, true, false}));
+    EXPECT_EQ(window->loads(), std::vector<std::string>{"pelorant://pelorant.invalid/index.html?cambiar=1"});
+    EXPECT_TRUE(pelorant::on_shortcut_key(app, {Key::Q, true, true, false}));
+    EXPECT_EQ(app.exit_code(), 0);
+    EXPECT_FALSE(window->prompt_open());
 }
 
-TEST_F(ProtectTest, ChangeServerBeforeAnyLocalBaseAnswersNullAndDoesNothing) {
-    auto changed = change(std::nullopt);
-    ASSERT_TRUE(changed && *changed);
-    EXPECT_EQ(**changed, Json(nullptr));
-    EXPECT_TRUE(window->scripts().empty());
-}
-
-const std::string ask_for_quit = "window.__pelorantAsk && window.__pelorantAsk('quit_app')";
-
-TEST_F(ProtectTest, CloseGuardReadsTheRecordAtEveryCloseRequest) {
-    ASSERT_EQ(ask_for_quit.size(), 56u);
+TEST_F(ProtectTest, TheWindowGuardReadsTheRecordAtEveryEvent) {
     ASSERT_TRUE(
-        window->on_window_event([this](shell::WindowEvent& event) { pelorant::guard_window_close(*window, event); }));
-
+        window->on_window_event([this](shell::WindowEvent& event) { pelorant::guard_window(app, *window, event); }));
     EXPECT_FALSE(window->request_close()) << "without a record the window closes";
-    EXPECT_TRUE(window->scripts().empty());
+    window->emit(shell::WindowEvent::Kind::Minimized);
+    EXPECT_EQ(window->unminimize_calls(), 0) << "without a record the window may be minimised";
+    EXPECT_FALSE(window->prompt_open());
 
     program_data.lock_with("clave");
+    ASSERT_TRUE(window->set_fullscreen(false));
     EXPECT_TRUE(window->request_close());
     EXPECT_TRUE(window->request_close()) << "the guard keeps no memory of earlier requests";
-    EXPECT_EQ(window->scripts(), (std::vector<std::string>{ask_for_quit, ask_for_quit}));
+    EXPECT_EQ(window->prompts_opened(), 1) << "the open prompt stays as it was";
+    window->emit(shell::WindowEvent::Kind::Minimized);
+    EXPECT_EQ(window->unminimize_calls(), 1);
+    EXPECT_EQ(window->focus_calls(), 1);
+    EXPECT_TRUE(window->fullscreen()) << "a window hidden with the lock on comes back full screen";
+    for (auto kind : {shell::WindowEvent::Kind::Focused, shell::WindowEvent::Kind::Destroyed}) window->emit(kind);
+    EXPECT_EQ(window->unminimize_calls(), 1);
+    EXPECT_FALSE(pelorant::print_allowed());
+
+    submit("clave");
+    EXPECT_EQ(app.exit_code(), 0) << "the close guard's prompt quits";
 
     program_data.remove_kiosk_file();
     EXPECT_FALSE(window->request_close()) << "a removed record lets the next request through";
-    EXPECT_EQ(window->scripts().size(), 2u);
+    EXPECT_TRUE(pelorant::print_allowed());
 }
 
-TEST_F(ProtectTest, CloseGuardLeavesOtherEventsAlone) {
-    program_data.lock_with("clave");
-    for (auto kind : {shell::WindowEvent::Kind::Focused, shell::WindowEvent::Kind::Destroyed}) {
-        shell::WindowEvent event{kind, nullptr};
-        pelorant::guard_window_close(*window, event);
-    }
-    EXPECT_TRUE(window->scripts().empty());
-}
-
-TEST(CloseGuard, IsAttachedToTheMainWindowBySetUp) {
+TEST(WindowGuard, IsAttachedToTheMainWindowBySetUp) {
     fake::ProgramData program_data;
     fake::App app;
     app.manage(std::make_shared<pelorant::Net>());
@@ -323,7 +375,8 @@ TEST(CloseGuard, IsAttachedToTheMainWindowBySetUp) {
     ASSERT_TRUE(window);
     program_data.lock_with("clave");
     EXPECT_TRUE(window->request_close());
-    EXPECT_EQ(window->scripts(), std::vector<std::string>{ask_for_quit});
+    EXPECT_TRUE(window->prompt_open());
+    EXPECT_TRUE(window->scripts().empty()) << "the page is not involved";
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string lost_script = R"(location.replace("pelorant://pelorant.invalid/index.html?sin_conexion=1"))";
+// The client's own load in place of the lost page.
+const std::string lost_script = "pelorant://pelorant.invalid/index.html?sin_conexion=1";
 
 struct Classroom {
     loopback::Server server;
@@ -31,7 +32,7 @@ protected:
     }
     // Points the chosen server at a port that refuses, so every probe fails at once.
     void lose_server() { net_->set_chosen_server(refusing_.address()); }
-    std::size_t scripts() const { return window_->scripts().size(); }
+    std::size_t scripts() const { return window_->replaces().size(); }
 
     fake::App app_;
     std::shared_ptr<pelorant::Net> net_ = std::make_shared<pelorant::Net>();
@@ -67,7 +68,7 @@ TEST_F(ConnectionWatch, TheThirdFailureInARowSendsTheWindowBackAndEveryFurtherOn
     EXPECT_EQ(scripts(), 0u);
     pelorant::watch_step(app_, fails_);
     EXPECT_EQ(fails_, 3);
-    EXPECT_EQ(window_->scripts(), std::vector<std::string>{lost_script});
+    EXPECT_EQ(window_->replaces(), std::vector<std::string>{lost_script});
     pelorant::watch_step(app_, fails_);
     EXPECT_EQ(fails_, 4);
     EXPECT_EQ(scripts(), 2u);
@@ -115,7 +116,7 @@ TEST_F(ConnectionWatch, TheErrorPageOfAPlayPageGoesBackFromTheThirdFailureOnAndN
     pelorant::watch_step(app_, fails_);
     EXPECT_EQ(scripts(), 0u);
     pelorant::watch_step(app_, fails_);
-    EXPECT_EQ(window_->scripts(), std::vector<std::string>{lost_script});
+    EXPECT_EQ(window_->replaces(), std::vector<std::string>{lost_script});
 
     // The play page itself, loaded again, is left alone however long the server is silent.
     window_->set_error_page(false);
@@ -153,11 +154,11 @@ TEST(ConnectionWatchThread, ProbesAfterEveryPauseOnItsOwnThread) {
     auto window = app->add_window("main", "http://10.0.0.5/aula");
 
     ASSERT_TRUE(pelorant::start_connection_watch(*app, 10ms).ok());
-    for (int i = 0; i < 500 && window->scripts().empty(); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && window->replaces().empty(); ++i) std::this_thread::sleep_for(10ms);
     // From here on the watch finds no chosen server and probes nothing.
     app->manage(std::make_shared<pelorant::Net>());
-    ASSERT_FALSE(window->scripts().empty());
-    EXPECT_EQ(window->scripts().front(), lost_script);
+    ASSERT_FALSE(window->replaces().empty());
+    EXPECT_EQ(window->replaces().front(), lost_script);
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "shell/gtk/password_prompt.hpp"
+
+#include <utility>
+
+#include "shell/gtk/loop.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+// The look of the kiosk's overlays in the client's palette, sizes in pixels at the page's 16-pixel rem.
+constexpr const char* prompt_css = R"css(
+.pelorant-shade { background-color: rgba(42, 27, 22, 0.88); }
+.pelorant-card { background-color: #2a1b16; border: 3px solid #c88830; border-radius: 12px; padding: 19px 22px; }
+.pelorant-text, .pelorant-message, .pelorant-field, .pelorant-button {
+  font-family: "Atkinson Hyperlegible", system-ui, sans-serif; font-weight: 700; font-size: 18px;
+}
+.pelorant-text { color: #fff; }
+.pelorant-message { color: #ffb4a8; min-height: 23px; }
+.pelorant-field {
+  padding: 10px; border-radius: 8px; border: 2px solid #c88830; background-color: #fff; background-image: none;
+  color: #000; box-shadow: none; caret-color: #000;
+}
+.pelorant-button {
+  padding: 9px 14px; border: none; border-radius: 8px; color: #fff; background-image: none; box-shadow: none;
+  text-shadow: none; -gtk-icon-shadow: none;
+}
+.pelorant-button label { color: #fff; }
+.pelorant-accept { background-color: #286a8c; }
+.pelorant-cancel { background-color: #5a4a42; }
+)css";
+
+void style(GtkWidget* widget, GtkCssProvider* css, const char* name) {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    gtk_style_context_add_class(context, name);
+}
+
+GtkWidget* text_label(const std::string& text, GtkCssProvider* css, const char* name) {
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    style(label, css, name);
+    return label;
+}
+
+GtkWidget* prompt_button(const std::string& text, GtkCssProvider* css, const char* name) {
+    GtkWidget* button = gtk_button_new_with_label(text.c_str());
+    style(button, css, "pelorant-button");
+    style(button, css, name);
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button))) style(label, css, "pelorant-text");
+    return button;
+}
+
+// Only typed keys go into the field: text a page left on the clipboard, in the primary selection or under a
+// drag must not mix with the teacher's password.
+void refuse_paste(GtkEntry* field, gpointer) { g_signal_stop_emission_by_name(field, "paste-clipboard"); }
+
+gboolean refuse_middle_click(GtkWidget*, GdkEventButton* event, gpointer) {
+    return event->button == GDK_BUTTON_MIDDLE ? TRUE : FALSE;
+}
+
+}  // namespace
+
+NativePasswordPrompt::NativePasswordPrompt(GtkOverlay* overlay, GtkWidget* view)
+    : overlay_(overlay),
+      view_(view),
+      css_(gtk_css_provider_new()),
+      alive_(std::make_shared<NativePasswordPrompt*>(this)) {
+    gtk_css_provider_load_from_data(css_, prompt_css, -1, nullptr);
+}
+
+NativePasswordPrompt::~NativePasswordPrompt() {
+    *alive_ = nullptr;
+    g_object_unref(css_);
+}
+
+void NativePasswordPrompt::open(PasswordPrompt prompt) {
+    assert_on_loop();
+    if (is_open()) return;
+    prompt_ = std::move(prompt);
+    ++generation_;
+
+    shade_ = gtk_event_box_new();
+    style(shade_, css_, "pelorant-shade");
+    GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 11);
+    style(card, css_, "pelorant-card");
+    gtk_widget_set_halign(card, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(card, GTK_ALIGN_CENTER);
+    gtk_widget_set_size_request(card, 352, -1);
+
+    GtkWidget* labelled = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_box_pack_start(GTK_BOX(labelled), text_label(prompt_.label, css_, "pelorant-text"), FALSE, FALSE, 0);
+    field_ = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(field_), FALSE);
+    gtk_entry_set_input_purpose(GTK_ENTRY(field_), GTK_INPUT_PURPOSE_PASSWORD);
+    style(field_, css_, "pelorant-field");
+    g_signal_connect(field_, "paste-clipboard", G_CALLBACK(refuse_paste), nullptr);
+    g_signal_connect(field_, "button-press-event", G_CALLBACK(refuse_middle_click), nullptr);
+    gtk_drag_dest_unset(field_);
+    gtk_box_pack_start(GTK_BOX(labelled), field_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(card), labelled, FALSE, FALSE, 0);
+
+    message_ = text_label("", css_, "pelorant-message");
+    gtk_box_pack_start(GTK_BOX(card), message_, FALSE, FALSE, 0);
+
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* accept = prompt_button(prompt_.accept, css_, "pelorant-accept");
+    GtkWidget* cancel = prompt_button(prompt_.cancel, css_, "pelorant-cancel");
+    gtk_box_pack_start(GTK_BOX(row), accept, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), cancel, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(card), row, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(shade_), card);
+
+    auto on_submit = +[](GtkWidget*, gpointer self) { static_cast<NativePasswordPrompt*>(self)->submit(); };
+    g_signal_connect(field_, "activate", G_CALLBACK(on_submit), this);
+    g_signal_connect(accept, "clicked", G_CALLBACK(on_submit), this);
+    g_signal_connect(cancel, "clicked",
+                     G_CALLBACK(+[](GtkWidget*, gpointer self) { static_cast<NativePasswordPrompt*>(self)->close(); }),
+                     this);
+
+    // The page keeps showing beneath, but takes nothing while the prompt is open.
+    gtk_widget_set_sensitive(view_, FALSE);
+    gtk_overlay_add_overlay(overlay_, shade_);
+    gtk_widget_show_all(shade_);
+    gtk_widget_grab_focus(field_);
+}
+
+void NativePasswordPrompt::close() {
+    assert_on_loop();
+    if (!is_open()) return;
+    ++generation_;
+    gtk_widget_destroy(shade_);
+    shade_ = field_ = message_ = nullptr;
+    prompt_ = {};
+    gtk_widget_set_sensitive(view_, TRUE);
+    gtk_widget_grab_focus(view_);
+}
+
+bool NativePasswordPrompt::on_key(const GdkEventKey& event) {
+    if (!is_open()) return false;
+    if (event.keyval != GDK_KEY_Escape) return false;
+    close();
+    return true;
+}
+
+void NativePasswordPrompt::submit() {
+    if (!is_open() || !prompt_.submit) return;
+    const std::string typed = gtk_entry_get_text(GTK_ENTRY(field_));
+    std::weak_ptr<NativePasswordPrompt*> alive = alive_;
+    const unsigned generation = generation_;
+    // Each submit sends the field as it stands; each answer is handled when it comes. A copy runs, as an answer
+    // given at once may close the prompt and drop its own.
+    auto run = prompt_.submit;
+    run(typed, [alive, generation](std::optional<std::string> failure) {
+        auto settle = [alive, generation, failure = std::move(failure)] {
+            auto held = alive.lock();
+            if (held && *held) (*held)->settle(generation, failure);
+        };
+        if (on_loop_thread()) {
+            settle();
+        } else {
+            post(std::move(settle));
+        }
+    });
+}
+
+void NativePasswordPrompt::settle(unsigned generation, const std::optional<std::string>& failure) {
+    if (!is_open() || generation != generation_) return;
+    if (!failure) return close();
+    gtk_label_set_text(GTK_LABEL(message_), failure->c_str());
+    gtk_entry_set_text(GTK_ENTRY(field_), "");
+    gtk_widget_grab_focus(field_);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+
+#include "shell/window.hpp"
+
+namespace shell::gtk {
+
+// The password prompt of a window: native widgets in the window's overlay, above the web view, which is
+// insensitive while the prompt is open, so that no page takes the focus, the keys or the pointer from it.
+// Everything here runs on the loop.
+class NativePasswordPrompt {
+public:
+    // `overlay` holds `view` as its main child.
+    NativePasswordPrompt(GtkOverlay* overlay, GtkWidget* view);
+    ~NativePasswordPrompt();
+    NativePasswordPrompt(const NativePasswordPrompt&) = delete;
+    NativePasswordPrompt& operator=(const NativePasswordPrompt&) = delete;
+
+    bool is_open() const { return shade_ != nullptr; }
+    // Does nothing while a prompt is open.
+    void open(PasswordPrompt prompt);
+    void close();
+    // A key pressed in the window while the prompt is open: Escape closes it, every other key goes on to the
+    // focused widget of the prompt. True when the key was taken here.
+    bool on_key(const GdkEventKey& event);
+
+private:
+    void submit();
+    void settle(unsigned generation, const std::optional<std::string>& failure);
+
+    GtkOverlay* overlay_;
+    GtkWidget* view_;
+    GtkCssProvider* css_ = nullptr;
+    GtkWidget* shade_ = nullptr;
+    GtkWidget* field_ = nullptr;
+    GtkWidget* message_ = nullptr;
+    PasswordPrompt prompt_;
+    // Tells the settle of a closed prompt from the open one's.
+    unsigned generation_ = 0;
+    // Lets a settle posted to the loop find out whether this prompt still exists.
+    std::shared_ptr<NativePasswordPrompt*> alive_;
+};
+
+}  // namespace shell::gtk
