@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
+#include "lib/os_error.hpp"
 #include "src/commands.hpp"
 #include "src/net.hpp"
 #include "tests/support/command_answer.hpp"
@@ -173,6 +175,13 @@ TEST_F(ServerCommands, SaveServerOfASilentAddressKeepsTheFormerFile) {
     EXPECT_EQ(read(file()), "http://former");
 }
 
+// What the system answers when a file is to replace a folder.
+#ifdef _WIN32
+constexpr int folder_in_the_way = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr int folder_in_the_way = EISDIR;
+#endif
+
 TEST_F(ServerCommands, SaveServerReportsAFolderWhereTheFileBelongs) {
     Classroom classroom;
     net_->set_chosen_server("http://former");
@@ -181,7 +190,7 @@ TEST_F(ServerCommands, SaveServerReportsAFolderWhereTheFileBelongs) {
     ASSERT_TRUE(answer);
     const auto& result = *answer;
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), Json("Is a directory (os error 21)"));
+    EXPECT_EQ(result.error(), Json(lib::os::error_text(folder_in_the_way)));
     EXPECT_TRUE(std::filesystem::is_directory(file()));
     EXPECT_EQ(net_->chosen_server(), "http://former");
 }
