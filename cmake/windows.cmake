@@ -15,19 +15,21 @@ file(CREATE_LINK ${pelorant_nlohmann_include}/nlohmann ${pelorant_host_headers}/
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${pelorant_host_headers})
 
+# zlib (Debian: libz-mingw-w64-dev), linked statically so that the programs need no zlib1.dll: the zip reader,
+# the stored files.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+
 # Debian has no MinGW-w64 builds of libcurl, libsodium, libzip, brotli or ICU. Every source that needs one
 # of the first four, itself or through another source of this list, stays out of the Windows build; the URL
 # parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
 set(pelorant_windows_left_out
-  lib/brotli.cpp                 # brotli
+  lib/brotli.cpp                 # brotli; Linux only: the Windows build stores its files with zlib
   lib/crypto.cpp                 # libsodium
   lib/http.cpp                   # libcurl
   lib/minisign.cpp               # lib/crypto
-  lib/zip.cpp                    # libzip
   config/access_check.cpp        # lib/crypto
-  shell/stored_file_source.cpp   # lib/brotli
   src/dispatcher.cpp             # src/kiosk
-  src/installer.cpp              # lib/zip
   src/invoke_key.cpp             # lib/crypto
   src/kiosk.cpp                  # lib/crypto
   src/main_window.cpp            # src/watch, src/protect
@@ -42,18 +44,15 @@ set(pelorant_windows_left_out
 
 # The test files and test helpers that need one of the sources above, or a piece that only Linux has.
 set(pelorant_windows_left_out_tests
-  tests/unit/lib/brotli_test.cpp                # lib/brotli
+  tests/unit/lib/brotli_test.cpp                # lib/brotli, Linux only (the Windows stored files are zlib)
   tests/unit/lib/crypto_test.cpp                # lib/crypto
   tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
   tests/unit/lib/http_test.cpp                  # lib/http
   tests/unit/lib/minisign_test.cpp              # lib/minisign
-  tests/unit/lib/zip_test.cpp                   # lib/zip
   tests/unit/config/access_check_test.cpp       # config/access_check
   tests/unit/config/update_key_test.cpp         # lib/crypto (base64)
-  tests/unit/shell/stored_file_source_test.cpp  # shell/stored_file_source
   tests/unit/src/addresses_test.cpp             # setenv and unsetenv
   tests/unit/src/dispatcher_test.cpp            # src/dispatcher
-  tests/unit/src/installer_test.cpp             # src/installer
   tests/unit/src/kiosk_test.cpp                 # src/kiosk
   tests/unit/src/main_window_test.cpp           # src/main_window
   tests/unit/src/protect_test.cpp               # src/protect
@@ -69,7 +68,6 @@ set(pelorant_windows_left_out_tests
   tests/support/program_data.cpp                # src/kiosk
   tests/support/scoped_env.cpp                  # setenv and unsetenv
   tests/support/update_server.cpp               # tests/support/loopback_server
-  tests/support/zip_maker.cpp                   # libzip
 )
 
 # Single test cases of the files above that assert what only holds on Linux or with Linux's libraries.

@@ -22,7 +22,7 @@ add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The program's own resources, so that the icon loader finds its icon in the test program as in the client.
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
-  pelorant_lib pelorant_test_key gmock gtest_main user32 gdi32 shell32)
+  pelorant_lib pelorant_test_key gmock gtest_main user32 gdi32 shell32 ZLIB::ZLIB)
 target_compile_definitions(unit_tests PRIVATE
   PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
@@ -30,6 +30,10 @@ target_compile_definitions(unit_tests PRIVATE
 add_executable(second_start support/win32/second_start_main.cpp)
 target_link_libraries(second_start PRIVATE pelorant_shell)
 add_dependencies(unit_tests second_start)
+# The installer hand-off's tests start it in place of Windows Installer and of an installer.
+add_executable(record_command_line support/win32/record_command_line_main.cpp)
+target_link_libraries(record_command_line PRIVATE pelorant_lib)
+add_dependencies(unit_tests record_command_line)
 
 find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
 set(wine_environment

@@ -1,17 +1,19 @@
 #include "lib/zip.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "tests/support/minisign_tool.hpp"
+#include "lib/file.hpp"
+#include "lib/process_id.hpp"
+#include "lib/zip_reader.hpp"
 #include "tests/support/zip_maker.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class ZipExtract : public testing::Test {
 protected:
@@ -26,19 +28,20 @@ protected:
         return count;
     }
 
-    const fs::path folder = fs::temp_directory_path() / ("pelorant-zip-test-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("pelorant-zip-test-" + std::to_string(lib::os::process_id()));
 };
 
 TEST_F(ZipExtract, WritesFilesAndFolders) {
     const auto archive = make_zip({{"setup.exe", "MZ1"}, {"docs/", ""}, {"app/bin/tool.exe", "MZ2"}});
     ASSERT_TRUE(lib::zip::extract(archive, folder));
-    EXPECT_EQ(minisign_tool::read(folder / "setup.exe"), "MZ1");
+    EXPECT_EQ(*lib::fs::read_file(folder / "setup.exe"), "MZ1");
     EXPECT_TRUE(fs::is_directory(folder / "docs"));
-    EXPECT_EQ(minisign_tool::read(folder / "app" / "bin" / "tool.exe"), "MZ2");
+    EXPECT_EQ(*lib::fs::read_file(folder / "app" / "bin" / "tool.exe"), "MZ2");
 }
 
 TEST_F(ZipExtract, RefusesEntriesOutsideTheFolderBeforeWritingAnything) {
-    const char* names[] = {"../evil.exe", "a/../../evil.exe", "/tmp/evil.exe", "..\\evil.exe", "C:evil.exe"};
+    const char* names[] = {"../evil.exe",     "a/../../evil.exe", "/tmp/evil.exe", "..\\evil.exe",
+                           "\\tmp\\evil.exe", "C:evil.exe",       "C:\\evil.exe"};
     for (const char* name : names) {
         const auto archive = make_zip({{"first.txt", "x"}, {name, "MZ"}});
         auto extracted = lib::zip::extract(archive, folder);
@@ -50,10 +53,120 @@ TEST_F(ZipExtract, RefusesEntriesOutsideTheFolderBeforeWritingAnything) {
     EXPECT_FALSE(fs::exists(folder.parent_path() / "evil.exe"));
 }
 
+TEST_F(ZipExtract, RefusesSymbolicLinks) {
+    const auto archive =
+        make_zip_entries({{.name = "first.txt", .content = "x"},
+                          {.name = "link", .content = "/etc/passwd", .external_attributes = 0120777u << 16}});
+    auto extracted = lib::zip::extract(archive, folder);
+    ASSERT_FALSE(extracted);
+    EXPECT_EQ(extracted.error(), "the archive entry \"link\" is a symbolic link");
+    EXPECT_EQ(files_in_folder(), 0);
+}
+
 TEST_F(ZipExtract, ReportsTheZipReadersMessageForGarbage) {
     auto extracted = lib::zip::extract(std::string("PK\x03\x04") + "not really an archive", folder);
     ASSERT_FALSE(extracted);
     EXPECT_EQ(extracted.error(), "Not a zip archive");
+}
+
+// The limits hold whichever reader the platform has.
+TEST(ZipReadArchive, KeepsToTheLimits) {
+    const auto archive = make_zip({{"a.txt", std::string(600, 'a')}, {"b.txt", std::string(600, 'b')}});
+    const struct {
+        lib::zip::Limits limits;
+        bool ok;
+        const char* reason;
+    } cases[] = {
+        {{.entries = 2, .name_bytes = 5, .total_bytes = 1200}, true, "exactly at every limit"},
+        {{.entries = 1, .name_bytes = 5, .total_bytes = 1200}, false, "one entry too many"},
+        {{.entries = 2, .name_bytes = 4, .total_bytes = 1200}, false, "a name one byte too long"},
+        {{.entries = 2, .name_bytes = 5, .total_bytes = 1199}, false, "one byte too many"},
+    };
+    for (const auto& c : cases) {
+        auto read = lib::zip::read_archive(archive, c.limits);
+        EXPECT_EQ(read.ok(), c.ok) << c.reason;
+        if (!c.ok && !read.ok()) {
+            EXPECT_EQ(read.error(), lib::zip::too_large) << c.reason;
+        }
+    }
+}
+
+TEST(ZipReadStrict, ReadsStoredAndDeflatedEntriesInDirectoryOrder) {
+    std::string large;
+    for (int i = 0; i < 300000; ++i) large += static_cast<char>(i * 7 % 251);
+    const auto archive = make_zip_entries({
+        {.name = "b/", .content = ""},
+        {.name = "b/large.bin", .content = large},
+        {.name = "stored.txt", .content = "as it is", .method = 0},
+        {.name = "empty", .content = ""},
+        {.name = "año\\notas.txt", .content = "hola", .flags = 1u << 11},
+    });
+    auto read = lib::zip::read_strict(archive, {});
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, (std::vector<lib::zip::Entry>{{"b/", ""},
+                                                   {"b/large.bin", large},
+                                                   {"stored.txt", "as it is"},
+                                                   {"empty", ""},
+                                                   {"año\\notas.txt", "hola"}}));
+    auto empty = lib::zip::read_strict(make_zip_entries({}), {});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(ZipReadStrict, RefusesWhatItDoesNotFullyUnderstand) {
+    const std::string good = make_zip({{"a.txt", "hello hello hello"}});
+    const auto one = [](ZipEntrySpec spec) { return make_zip_entries({std::move(spec)}); };
+    std::string corrupt = good;
+    corrupt[30 + 5] = '\xff';  // the first deflate block of a type that does not exist
+    std::string bad_signature = good;
+    bad_signature[0] = 'X';
+    const std::string comment = good.substr(0, good.size() - 2) +
+                                "\x03\x00"
+                                "abc"s;
+    const struct {
+        std::string archive;
+        std::string error;
+        const char* reason;
+    } cases[] = {
+        {"", "Not a zip archive", "nothing"},
+        {good.substr(0, good.size() - 1), "Not a zip archive", "the end record cut short"},
+        {good + "x", "Not a zip archive", "a byte after the end record"},
+        {comment.substr(0, comment.size() - 1), "Not a zip archive", "a comment shorter than it says"},
+        {good.substr(1), "Zip archive inconsistent", "offsets that no longer fit"},
+        {bad_signature, "Zip archive inconsistent", "no local header where the directory points"},
+        {corrupt, "Compressed data invalid", "corrupt deflate data"},
+        {one({.name = "a", .content = "x", .crc = 1}), "CRC error", "a CRC-32 that does not match"},
+        {one({.name = "a", .content = "x", .flags = 1}), "Encryption method not supported", "encrypted"},
+        {one({.name = "a", .content = "x", .flags = 1u << 3}),
+         "the archive uses a zip feature this reader does not support", "a data descriptor"},
+        {one({.name = "a", .content = "x", .method = 12}), "Compression method not supported", "bzip2"},
+        {one({.name = "a", .content = "x", .local_name = "b"}), "Zip archive inconsistent",
+         "a local header that names another file"},
+        {one({.name = "a/", .content = "x", .method = 0}), "Zip archive inconsistent", "a folder with content"},
+        {make_zip({{"a", "1"}, {"a", "2"}}), "Zip archive inconsistent", "the same name twice"},
+        {one({.name = "\xff.txt", .content = "x"}), "an archive entry's name is no UTF-8 text", "a name in CP437"},
+        {one({.name = "a", .content = "x", .extra = "\x01\x00\x00\x00"s}), "Zip64 archives not supported",
+         "a zip64 extra field"},
+        {one({.name = "a", .content = "x", .extra = "\x55\x54\x09\x00"s}), "Zip archive inconsistent",
+         "an extra field longer than the room for it"},
+        {one({.name = "a\0b"s, .content = "x"}),
+         "the archive entry \"a\0b\" lies outside the folder it is extracted to"s, "a NUL in the name"},
+        {one({.name = "\\tmp\\evil.exe", .content = "x"}),
+         "the archive entry \"\\tmp\\evil.exe\" lies outside the folder it is extracted to", "a leading backslash"},
+        {one({.name = "l", .content = "x", .external_attributes = 0120777u << 16}),
+         "the archive entry \"l\" is a symbolic link", "a symbolic link"},
+        {good.substr(0, good.size() - 2) + "\x16\x00"s + good.substr(good.size() - 22), "Zip archive inconsistent",
+         "a second end record in the comment of the first"},
+    };
+    for (const auto& c : cases) {
+        auto read = lib::zip::read_strict(c.archive, {});
+        ASSERT_FALSE(read) << c.reason;
+        EXPECT_EQ(read.error(), c.error) << c.reason;
+    }
+    // The same attributes from a Windows writer are no link.
+    EXPECT_TRUE(lib::zip::read_strict(
+        one({.name = "l", .content = "x", .made_by = 0x0014, .external_attributes = 0120777u << 16}), {}));
+    EXPECT_TRUE(lib::zip::read_strict(comment, {}));
 }
 
 }  // namespace
