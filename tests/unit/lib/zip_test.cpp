@@ -94,12 +94,15 @@ TEST(ZipReadArchive, KeepsToTheLimits) {
 TEST(ZipReadStrict, ReadsStoredAndDeflatedEntriesInDirectoryOrder) {
     std::string large;
     for (int i = 0; i < 300000; ++i) large += static_cast<char>(i * 7 % 251);
+    const std::string inner = make_zip({{"a.txt", "x"}});
     const auto archive = make_zip_entries({
         {.name = "b/", .content = ""},
         {.name = "b/large.bin", .content = large},
         {.name = "stored.txt", .content = "as it is", .method = 0},
         {.name = "empty", .content = ""},
         {.name = "año\\notas.txt", .content = "hola", .flags = 1u << 11},
+        // An archive stored whole as the last entry puts its end record among the last bytes, where it is data.
+        {.name = "inner.zip", .content = inner, .method = 0},
     });
     auto read = lib::zip::read_strict(archive, {});
     ASSERT_TRUE(read) << read.error();
@@ -107,7 +110,8 @@ TEST(ZipReadStrict, ReadsStoredAndDeflatedEntriesInDirectoryOrder) {
                                                    {"b/large.bin", large},
                                                    {"stored.txt", "as it is"},
                                                    {"empty", ""},
-                                                   {"año\\notas.txt", "hola"}}));
+                                                   {"año\\notas.txt", "hola"},
+                                                   {"inner.zip", inner}}));
     auto empty = lib::zip::read_strict(make_zip_entries({}), {});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
