@@ -37,10 +37,10 @@ Result<std::string> inflate(std::string_view compressed, Framing framing, std::s
             return fail(std::string("zlib: corrupt stream (") + (stream.msg ? stream.msg : "no message") + ")");
         }
         const std::size_t produced = sizeof buffer - stream.avail_out;
-        if (produced > limit - out.size()) return fail("zlib: more data than expected");
+        if (produced > limit - out.size()) return fail(more_than_limit);
         out.append(reinterpret_cast<const char*>(buffer), produced);
         if (result == Z_STREAM_END) {
-            if (stream.avail_in != 0 || left != 0) return fail("zlib: data after the end of the stream");
+            if (stream.avail_in != 0 || left != 0) return fail(data_after_end);
             return out;
         }
         // No progress was possible: with a fresh output buffer every time, only the input can be missing.

@@ -229,7 +229,12 @@ Result<std::vector<Entry>> read_strict(std::string_view archive, const Limits& l
             out.content = std::string(compressed);
         } else {
             auto inflated = lib::zlib::inflate(compressed, lib::zlib::Framing::Raw, entry.header.size);
-            if (!inflated) return fail("Compressed data invalid");
+            if (!inflated) {
+                // A stream that is whole but longer, or yields more, than the entry says is the entry's fault.
+                const bool whole =
+                    inflated.error().starts_with("zlib: data after") || inflated.error().starts_with("zlib: more data");
+                return fail(whole ? inconsistent : "Compressed data invalid");
+            }
             out.content = std::move(*inflated);
         }
         if (out.content.size() != entry.header.size) return fail(inconsistent);

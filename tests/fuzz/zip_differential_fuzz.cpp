@@ -5,7 +5,8 @@
 //   that differs from the central directory, encryption, other methods, zip64, data descriptors, names that are
 //   no UTF-8, duplicate names, bytes after the end record), so here only one direction must hold: whatever the
 //   strict reader accepts, libzip accepts with the same entries, names and contents. And where libzip reads
-//   every entry's data, the strict reader may not call that data corrupt.
+//   every entry's data (an archive without folders, whose data libzip's side skips), the strict reader may not
+//   call that data corrupt.
 // - odd: a list of entries that libzip writes into an archive (stored or deflated, files and folders, UTF-8
 //   names), which both readers should accept: they must agree on accepting it and on every entry. (libzip
 //   writes nothing for no entries, and reads nothing as an empty archive; that case is left out.)
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,9 +52,13 @@ void report(const lib::Result<std::vector<lib::zip::Entry>>& strict,
 void compare_raw(std::string_view archive) {
     const auto strict = lib::zip::read_strict(archive, limits);
     const auto libzip = lib::zip::read_archive(archive, limits);
-    const bool holds = strict
-                           ? libzip && *libzip == *strict
-                           : !libzip || (strict.error() != "CRC error" && strict.error() != "Compressed data invalid");
+    // libzip's side reads no folder's data, so only an archive without folders has all its data read.
+    const auto reads_all_data = [&] {
+        return std::none_of(libzip->begin(), libzip->end(),
+                            [](const auto& entry) { return entry.name.ends_with('/'); });
+    };
+    const bool corrupt = !strict && (strict.error() == "CRC error" || strict.error() == "Compressed data invalid");
+    const bool holds = strict ? libzip && *libzip == *strict : !(libzip && corrupt && reads_all_data());
     if (holds) return;
     report(strict, libzip);
     fuzz::fail(strict ? "libzip accepts what the strict reader accepts, with the same entries"
