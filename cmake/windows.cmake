@@ -63,37 +63,22 @@ function(pelorant_copy_runtime_dlls target)
     COMMAND_EXPAND_LISTS)
 endfunction()
 
-# zlib (Debian package libz-mingw-w64-dev), linked statically so that the programs need no zlib1.dll beside them.
+# zlib (Debian package libz-mingw-w64-dev), linked statically so that the programs need no zlib1.dll beside them:
+# gzip answers, the zip reader, the stored files.
 set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
-# Debian has no MinGW-w64 builds of libzip, brotli or ICU. Every source that needs one of the
-# first two, itself or through another source of this list, stays out of the Windows build; the URL
-# parser's IDNA step, ICU's on Linux, is the system's on Windows (lib/url_idna_windows.cpp).
+# The one source of the client that the Windows build leaves out: the Windows build stores the local screen's files
+# with zlib (shell/stored_file_codec_windows.cpp), so brotli, which Debian has no MinGW-w64 build of, is Linux's only.
 set(pelorant_windows_left_out
   lib/brotli.cpp                 # brotli
-  lib/zip.cpp                    # libzip
-  shell/stored_file_source.cpp   # lib/brotli
-  src/installer.cpp              # lib/zip
-  src/main_window.cpp            # its tests need src/dispatcher, which runs src/update_commands
-  src/register_client.cpp        # src/main_window
-  src/update_commands.cpp        # src/installer
 )
 
-# The test files and test helpers that need one of the sources above, or a piece that only Linux has.
+# The test files that test what only Linux has; each one's Windows side has tests of its own.
 set(pelorant_windows_left_out_tests
-  tests/unit/lib/brotli_test.cpp                # lib/brotli
+  tests/unit/lib/brotli_test.cpp                # lib/brotli: the Windows stored files are zlib
   tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
-  tests/unit/lib/zip_test.cpp                   # lib/zip
-  tests/unit/shell/stored_file_source_test.cpp  # shell/stored_file_source
-  tests/unit/src/dispatcher_test.cpp            # src/update_commands: the dispatcher runs it
-  tests/unit/src/installer_test.cpp             # src/installer
-  tests/unit/src/main_window_test.cpp           # src/main_window
-  tests/unit/src/protect_test.cpp               # src/main_window, and src/dispatcher_test.cpp's reason
-  tests/unit/src/register_client_test.cpp       # src/register_client
   tests/unit/src/setup_thread_test.cpp          # POSIX thread attributes; setup_thread_windows_test.cpp tests Windows
-  tests/unit/src/update_commands_test.cpp       # src/update_commands
-  tests/support/zip_maker.cpp                   # libzip
 )
 
 # Single test cases of the files above that assert what only holds on Linux or with Linux's libraries.

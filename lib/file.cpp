@@ -13,8 +13,10 @@ namespace {
 // A name that no other writer in this or another process picks at the same moment.
 std::filesystem::path temporary_path(const std::filesystem::path& path) {
     static std::atomic<unsigned> counter{0};
-    auto name = "." + path.filename().string() + "." + std::to_string(lib::os::process_id()) + "." +
-                std::to_string(counter++) + ".tmp";
+    // Joined as paths: a name that is no text of the narrow code page must not go through a narrow string.
+    std::filesystem::path name = ".";
+    name += path.filename();
+    name += "." + std::to_string(lib::os::process_id()) + "." + std::to_string(counter++) + ".tmp";
     return path.parent_path() / name;
 }
 
@@ -26,6 +28,13 @@ lib::Status write_file_atomic(const std::filesystem::path& path, std::string_vie
     auto written = platform::write_new_file(temporary, bytes, created);
     if (written) written = platform::replace_file(temporary, path);
     if (!written && created) platform::remove_file(temporary);
+    return written;
+}
+
+lib::Status write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+    bool created = false;
+    auto written = platform::write_new_file(path, bytes, created);
+    if (!written && created) platform::remove_file(path);
     return written;
 }
 

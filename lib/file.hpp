@@ -16,6 +16,10 @@ namespace lib::fs {
 // OS error texts.
 lib::Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Creates a file that must not exist yet and writes the bytes to the disk. A failure removes what it created.
+// Failure texts are OS error texts.
+lib::Status write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
 // The file's content as bytes: all of it, or its first `limit` bytes when it holds more. Anything but a regular
 // file (a FIFO, a device, a folder) fails at once, without waiting for a writer. Failure texts are OS error texts.
 lib::Result<std::string> read_file(const std::filesystem::path& path,

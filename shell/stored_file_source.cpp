@@ -1,6 +1,6 @@
 #include "shell/stored_file_source.hpp"
 
-#include "lib/brotli.hpp"
+#include "shell/stored_file_codec.hpp"
 
 namespace shell {
 
@@ -10,7 +10,7 @@ lib::Result<std::optional<std::string>> StoredFileSource::read(std::string_view 
     for (std::size_t i = 0; i < files_.count; ++i) {
         const EmbeddedFile& file = files_.files[i];
         if (file.path != path) continue;
-        auto bytes = lib::brotli::decompress(std::string_view(reinterpret_cast<const char*>(file.data), file.size));
+        auto bytes = decompress_stored_file(std::string_view(reinterpret_cast<const char*>(file.data), file.size));
         if (!bytes) return lib::fail("stored file " + std::string(path) + ": " + bytes.error());
         return std::optional<std::string>(std::move(*bytes));
     }

@@ -11,7 +11,8 @@
 
 namespace shell {
 
-// One file as the build step embeds it: its key ("/index.html") and its brotli stream.
+// One file as the build step embeds it: its key ("/index.html") and its compressed bytes
+// (shell/stored_file_codec.hpp).
 struct EmbeddedFile {
     std::string_view path;
     const unsigned char* data;

@@ -1,11 +1,10 @@
 #include "src/installer.hpp"
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <random>
 #include <system_error>
 
+#include "lib/file.hpp"
 #include "lib/os_error.hpp"
 #include "lib/utf8.hpp"
 #include "lib/zip.hpp"
@@ -33,16 +32,6 @@ lib::Result<fs::path> create_update_folder(const fs::path& temp, const Available
         if (code) return lib::fail(os_text(code));
     }
     return lib::fail(lib::os::error_text(EEXIST));
-}
-
-lib::Status write_new_file(const fs::path& file, std::string_view bytes) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wbx"), &std::fclose);
-    if (!out) return lib::fail(lib::os::error_text(errno));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size()) {
-        return lib::fail(lib::os::error_text(errno));
-    }
-    if (std::fclose(out.release()) != 0) return lib::fail(lib::os::error_text(errno));
-    return {};
 }
 
 struct InstallerFile {
@@ -74,7 +63,8 @@ lib::Result<InstallerFile> write_installer(const fs::path& folder, std::string_v
     }
     const std::string extension = kind == InstallerKind::Msi ? ".msi" : ".exe";
     InstallerFile file{folder / (update.app_name + "-" + update.version + "-installer" + extension), kind};
-    if (auto written = write_new_file(file.path, bytes); !written) return lib::fail(std::move(written).error());
+    if (auto written = lib::fs::write_new_file(file.path, bytes); !written)
+        return lib::fail(std::move(written).error());
     return file;
 }
 

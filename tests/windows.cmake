@@ -52,6 +52,10 @@ add_dependencies(unit_tests test_signatures)
 add_executable(second_start support/win32/second_start_main.cpp)
 target_link_libraries(second_start PRIVATE pelorant_shell)
 add_dependencies(unit_tests second_start)
+# The installer hand-off's tests start it in place of Windows Installer and of an installer.
+add_executable(record_command_line support/win32/record_command_line_main.cpp)
+target_link_libraries(record_command_line PRIVATE pelorant_lib)
+add_dependencies(unit_tests record_command_line)
 
 find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
 set(wine_environment

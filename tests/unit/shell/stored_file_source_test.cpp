@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "shell/local_origin.hpp"
+#include "tests/support/stored_stream.hpp"
 
 namespace {
 
-// "hola" as a brotli stream, and a stream that is cut short.
-const unsigned char hola[] = {0x8f, 0x01, 0x80, 0x68, 0x6f, 0x6c, 0x61, 0x03};
-const unsigned char broken[] = {0x8f, 0x01, 0x80, 0x68};
+const unsigned char* bytes_of(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+// "hola" stored as the build stores it, and the same cut short.
+const std::string hola = stored_stream("hola");
+const std::string broken = hola.substr(0, hola.size() / 2);
 
 const shell::EmbeddedFile table[] = {
-    {"/index.html", hola, sizeof hola},
-    {"/fonts/a.woff2", hola, sizeof hola},
-    {"/broken.js", broken, sizeof broken},
+    {"/index.html", bytes_of(hola), hola.size()},
+    {"/fonts/a.woff2", bytes_of(hola), hola.size()},
+    {"/broken.js", bytes_of(broken), broken.size()},
 };
 const shell::EmbeddedFiles files{table, 3, "c2NyaXB0LWhhc2g="};
 
@@ -31,7 +34,8 @@ TEST(StoredFileSource, TellsACorruptStreamFromAMissingFile) {
     shell::StoredFileSource source(files);
     auto corrupt = source.read("/broken.js");
     ASSERT_FALSE(corrupt.ok());
-    EXPECT_NE(corrupt.error().find("/broken.js: brotli: truncated stream"), std::string::npos);
+    EXPECT_TRUE(corrupt.error().starts_with("stored file /broken.js: ")) << corrupt.error();
+    EXPECT_TRUE(corrupt.error().ends_with(": truncated stream")) << corrupt.error();
     EXPECT_EQ(source.get("/broken.js"), std::nullopt);
     auto missing = source.read("/nothing");
     ASSERT_TRUE(missing.ok());

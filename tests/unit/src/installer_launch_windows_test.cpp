@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
+#include "lib/file.hpp"
 #include "lib/os_error.hpp"
+#include "lib/wide_windows.hpp"
+#include "lib/windows_command_line.hpp"
+#include "tests/support/hand_off.hpp"
 
 namespace {
 
@@ -44,16 +50,22 @@ TEST(WindowsInstallerLauncher, AMissingProgramFailsWithTheSystemsText) {
     EXPECT_EQ(started.error(), lib::os::error_text(ERROR_FILE_NOT_FOUND));
 }
 
-class SystemRoot : public ::testing::Test {
-protected:
-    void SetUp() override {
+// Puts SYSTEMROOT back as it was.
+class SavedSystemRoot {
+public:
+    SavedSystemRoot() {
         wchar_t buffer[MAX_PATH];
         const DWORD length = GetEnvironmentVariableW(L"SYSTEMROOT", buffer, MAX_PATH);
         if (length > 0 && length < MAX_PATH) saved_ = std::wstring(buffer, length);
     }
-    void TearDown() override { SetEnvironmentVariableW(L"SYSTEMROOT", saved_ ? saved_->c_str() : nullptr); }
+    ~SavedSystemRoot() { SetEnvironmentVariableW(L"SYSTEMROOT", saved_ ? saved_->c_str() : nullptr); }
 
+private:
     std::optional<std::wstring> saved_;
+};
+
+class SystemRoot : public ::testing::Test {
+    SavedSystemRoot saved_;
 };
 
 TEST_F(SystemRoot, NamesWhereWindowsInstallerLives) {
@@ -64,6 +76,86 @@ TEST_F(SystemRoot, NamesWhereWindowsInstallerLives) {
     EXPECT_EQ(launcher.msiexec_program(), "msiexec.exe") << "a value that is no text";
     ASSERT_TRUE(SetEnvironmentVariableW(L"SYSTEMROOT", nullptr));
     EXPECT_EQ(launcher.msiexec_program(), "msiexec.exe");
+}
+
+namespace fs = std::filesystem;
+
+fs::path beside_this_program(const wchar_t* name) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return fs::path(std::wstring(buffer, length)).parent_path() / name;
+}
+
+// What the program standing in for an installer recorded (tests/support/win32/record_command_line_main.cpp).
+std::optional<std::string> recorded_command_line(const fs::path& program) {
+    fs::path record = program;
+    record += ".args";
+    for (int i = 0; i < 400; ++i) {
+        if (fs::exists(record)) return *lib::fs::read_file(record);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+// The hand-off with Windows's own launcher: ShellExecuteW starts a program that records its command line.
+class WindowsHandOff : public fake::HandOff {
+protected:
+    SavedSystemRoot saved_;
+    const std::string recorder = *lib::fs::read_file(beside_this_program(L"record_command_line.exe"));
+};
+
+TEST_F(WindowsHandOff, StartsWindowsInstallerWithThePackageAndTheRelaunchArguments) {
+    const fs::path system_root = app.fake_paths().root() / "Win dows";
+    const fs::path msiexec = system_root / "System32" / "msiexec.exe";
+    fs::create_directories(msiexec.parent_path());
+    ASSERT_TRUE(lib::fs::write_file_atomic(msiexec, recorder));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"SYSTEMROOT", system_root.c_str()));
+
+    ASSERT_TRUE(pelorant::hand_off_installer(app, fake::msi_bytes, update, pelorant::platform_installer_launcher()));
+    const auto recorded = recorded_command_line(msiexec);
+    ASSERT_TRUE(recorded);
+    const fs::path package = folders().at(0) / "Pelorant-0.2.0-installer.msi";
+    EXPECT_EQ(*lib::fs::read_file(package), fake::msi_bytes);
+    const auto arguments = lib::windows::split_command_line(*recorded);
+    ASSERT_FALSE(arguments.empty()) << *recorded;
+    EXPECT_TRUE(fs::equivalent(lib::text::to_wide(arguments[0]), msiexec)) << *recorded;
+    const std::string parameters =
+        "/i " + package.string() +
+        R"( /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--server=http://127.0.0.1:9 --personal")";
+    EXPECT_TRUE(recorded->ends_with(" " + parameters)) << *recorded;
+    EXPECT_EQ(app.cleanups(), 1);
+    EXPECT_EQ(app.exit_code(), 0);
+}
+
+TEST_F(WindowsHandOff, StartsAnNsisInstallerFromItsTemporaryFolder) {
+    ASSERT_TRUE(pelorant::hand_off_installer(app, recorder, update, pelorant::platform_installer_launcher()));
+    const auto made = folders();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0].filename().string().starts_with("Pelorant-0.2.0-updater-"));
+    const fs::path installer = made[0] / "Pelorant-0.2.0-installer.exe";
+    const auto recorded = recorded_command_line(installer);
+    ASSERT_TRUE(recorded);
+    EXPECT_TRUE(recorded->ends_with(" /P /UPDATE /R /ARGS --server=http://127.0.0.1:9 --personal")) << *recorded;
+    EXPECT_EQ(app.exit_code(), 0);
+}
+
+TEST_F(WindowsHandOff, AStartWindowsRefusesRemovesTheFolderAndKeepsTheClient) {
+    // Two bytes are enough to be taken for an NSIS installer, and far too few for Windows to run.
+    auto handed = pelorant::hand_off_installer(app, "MZ", update, pelorant::platform_installer_launcher());
+    ASSERT_FALSE(handed);
+    EXPECT_EQ(handed.error(), pelorant::shell_execute_failure(ERROR_BAD_FORMAT));
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(app.exit_code());
+    EXPECT_EQ(app.cleanups(), 0);
+}
+
+TEST(WindowsInstallerLauncher, AFileWithoutAProgramForItFailsSo) {
+    const fs::path file = fs::temp_directory_path() / "pelorant-launch-test.pelorant-none";
+    ASSERT_TRUE(lib::fs::write_file_atomic(file, "x"));
+    const auto started = pelorant::platform_installer_launcher().start(file.string(), "");
+    fs::remove(file);
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "no application is associated with the installer");
 }
 
 }  // namespace

@@ -1,21 +1,15 @@
 #include "src/installer.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "lib/file.hpp"
 #include "lib/windows_command_line.hpp"
-#include "tests/support/fake_shell.hpp"
-#include "tests/support/minisign_tool.hpp"
-#include "tests/support/recording_launcher.hpp"
-#include "tests/support/scoped_env.hpp"
+#include "tests/support/hand_off.hpp"
 #include "tests/support/zip_maker.hpp"
 
 namespace {
@@ -24,8 +18,8 @@ namespace fs = std::filesystem;
 using pelorant::InstallerKind;
 using Ui = pelorant::UpdaterConfig::InstallerUi;
 using namespace std::string_literals;
-
-const std::string msi_bytes = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 package"s;
+using fake::msi_bytes;
+using HandOff = fake::HandOff;
 
 TEST(InstallerKind, IsToldFromTheFirstBytes) {
     struct Case {
@@ -156,28 +150,6 @@ TEST(InstallerCommand, QuotesAnMsiPathWithABlank) {
     EXPECT_EQ(lib::windows::split_command_line(command.parameters)[1], R"(C:\Temp dir\a.msi)");
 }
 
-class HandOff : public testing::Test {
-protected:
-    HandOff() {
-        fs::create_directories(temp);
-        update.app_name = "Pelorant";
-        update.version = "0.2.0";
-        update.launch_args = {"/usr/bin/pelorant", "--server=http://127.0.0.1:9", "--personal"};
-    }
-
-    std::vector<fs::path> folders() const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(temp)) found.push_back(entry.path());
-        return found;
-    }
-
-    fake::App app;
-    std::shared_ptr<fake::Window> window = app.add_window();
-    const fs::path temp = app.fake_paths().root() / "tmp";
-    pelorant::AvailableUpdate update;
-    RecordingLauncher launcher;
-};
-
 TEST_F(HandOff, WritesTheMsiPackageStartsItThenCleansUpAndExits) {
     // The installer starts while the shell still holds everything.
     bool window_at_start = false;
@@ -196,7 +168,7 @@ TEST_F(HandOff, WritesTheMsiPackageStartsItThenCleansUpAndExits) {
     EXPECT_TRUE(name.starts_with("Pelorant-0.2.0-updater-"));
     for (const char c : name.substr(name.size() - 6)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
     const fs::path file = made[0] / "Pelorant-0.2.0-installer.msi";
-    EXPECT_EQ(minisign_tool::read(file), msi_bytes);
+    EXPECT_EQ(*lib::fs::read_file(file), msi_bytes);
 
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_EQ(launcher.started[0].program, "C:\\Windows\\System32\\msiexec.exe");
@@ -261,57 +233,6 @@ TEST_F(HandOff, FailsAndRemovesItsFolder) {
     // Nothing was torn down, not even for the start that failed: the window and its lock stay.
     EXPECT_EQ(app.cleanups(), 0);
     EXPECT_NE(app.window("main"), nullptr);
-}
-
-// A script standing in for Windows Installer that writes its arguments, one a line, next to itself.
-fs::path install_fake_msiexec(const fs::path& system_root) {
-    const fs::path program = system_root / "System32" / "msiexec.exe";
-    fs::create_directories(program.parent_path());
-    std::ofstream(program) << "#!/bin/sh\n"
-                              "printf '%s\\n' \"$@\" > \"$0.part\"\n"
-                              "mv \"$0.part\" \"$0.args\"\n";
-    fs::permissions(program, fs::perms::owner_all);
-    return program;
-}
-
-std::optional<std::string> wait_for_file(const fs::path& file) {
-    for (int i = 0; i < 200; ++i) {
-        if (fs::exists(file)) return minisign_tool::read(file);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-}
-
-TEST_F(HandOff, SpawnsWindowsInstallerOnLinuxWithTheSplitParameters) {
-    const fs::path system_root = app.fake_paths().root() / "Win dows";
-    const fs::path program = install_fake_msiexec(system_root);
-    fake::ScopedEnv env("SYSTEMROOT", system_root.string());
-    update.launch_args = {"/usr/bin/pelorant", "--server=http://127.0.0.1:9", "--personal"};
-
-    ASSERT_TRUE(pelorant::hand_off_installer(app, msi_bytes, update, pelorant::platform_installer_launcher()));
-    const auto recorded = wait_for_file(program.string() + ".args");
-    ASSERT_TRUE(recorded);
-    const fs::path file = folders().at(0) / "Pelorant-0.2.0-installer.msi";
-    EXPECT_EQ(*recorded, "/i\n" + file.string() +
-                             "\n/passive\n/promptrestart\nAUTOLAUNCHAPP=True\n"
-                             "LAUNCHAPPARGS=--server=http://127.0.0.1:9 --personal\n");
-    EXPECT_EQ(app.exit_code(), 0);
-}
-
-TEST_F(HandOff, GivesTheSystemsTextWhenTheProgramCannotStart) {
-    fake::ScopedEnv env("SYSTEMROOT", (app.fake_paths().root() / "nowhere").string());
-    auto handed = pelorant::hand_off_installer(app, msi_bytes, update, pelorant::platform_installer_launcher());
-    ASSERT_FALSE(handed);
-    EXPECT_EQ(handed.error(), "No such file or directory (os error 2)");
-    EXPECT_TRUE(folders().empty());
-    EXPECT_FALSE(app.exit_code());
-    EXPECT_EQ(app.cleanups(), 0);
-    EXPECT_NE(app.window("main"), nullptr);
-}
-
-TEST(PlatformLauncher, FindsMsiexecAloneWithoutSystemRoot) {
-    fake::ScopedEnv env("SYSTEMROOT", std::nullopt);
-    EXPECT_EQ(pelorant::platform_installer_launcher().msiexec_program(), "msiexec.exe");
 }
 
 }  // namespace
