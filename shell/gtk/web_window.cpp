@@ -213,6 +213,8 @@ void WebWindow::connect_signals() {
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
     g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
+    g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(on_enter_element_fullscreen), this);
+    g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(on_leave_element_fullscreen), this);
     // The overlay lays the password prompt over the web view.
     overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
@@ -325,6 +327,8 @@ lib::Status WebWindow::set_fullscreen(bool on) {
     return when_open([this, on] {
         // The window manager confirms later through window-state-event; until then the request counts.
         fullscreen_ = on;
+        // Also over a page's element full screen: what the window keeps once it ends.
+        keep_fullscreen_ = on;
         if (on) {
             gtk_window_fullscreen(GTK_WINDOW(window_));
         } else {
@@ -426,6 +430,18 @@ gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer dat
     auto* self = static_cast<WebWindow*>(data);
     // Handled here means that the web view shows no print dialog.
     return self->parts_.print && !self->parts_.print() ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_enter_element_fullscreen(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    self->keep_fullscreen_ = self->fullscreen_;
+    // Not handled: the web view makes the window full screen when it is not.
+    return FALSE;
+}
+
+gboolean WebWindow::on_leave_element_fullscreen(WebKitWebView*, gpointer data) {
+    // Handled means that the web view leaves the window full screen.
+    return static_cast<WebWindow*>(data)->keep_fullscreen_ ? TRUE : FALSE;
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {

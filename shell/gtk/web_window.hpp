@@ -62,6 +62,8 @@ private:
     static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
+    static gboolean on_enter_element_fullscreen(WebKitWebView*, gpointer self);
+    static gboolean on_leave_element_fullscreen(WebKitWebView*, gpointer self);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -106,6 +108,9 @@ private:
     mutable std::mutex uri_mutex_;
     std::string uri_;
     bool fullscreen_ = false;
+    // Whether the window stays full screen when a page's element full screen ends: the window's full screen is
+    // the client's, whatever the page does.
+    bool keep_fullscreen_ = false;
     // Whether the main frame shows the web view's error page, and how far the load of that page has come.
     enum class ErrorPageLoad { None, Expected, Started };
     bool error_page_ = false;

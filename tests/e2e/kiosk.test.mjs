@@ -156,6 +156,78 @@ test('with the lock on, F11 and the password leave full screen and return to it;
   });
 });
 
+// A page with a game in the blue bar: a click on it asks for the bar's element full screen, and the page
+// reports every change of it.
+const gamePage = `<!doctype html>
+<html lang="es"><head><meta charset="utf-8"><title>Aula</title></head>
+<body style="margin:0;height:100vh;background:rgb(0,128,0)">
+<div id="juego" style="position:absolute;top:420px;left:0;right:0;height:120px;background:rgb(0,0,160)"></div>
+<script>
+  var send = function (event, extra) { navigator.sendBeacon('/report', JSON.stringify({ event: event, extra: extra })); };
+  addEventListener('pageshow', function () { send('shown'); });
+  document.getElementById('juego').addEventListener('click', function () { this.requestFullscreen(); });
+  document.addEventListener('fullscreenchange', function () { send('element', !!document.fullscreenElement); });
+</script></body></html>`;
+
+test('with the lock on, the end of a page\'s element full screen never takes the window out of full screen; ' +
+     'out of full screen by the teacher, the window comes back as it was', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, client, window, next }) => {
+    const element = async (expected, change) => {
+      const changed = next('element', `the element full screen ${expected ? 'on' : 'off'}`);
+      await change();
+      assert.equal((await changed).extra, expected);
+    };
+    // Each click lands elsewhere: xdotool's synced move to where the pointer already is stalls.
+    let clicks = 0;
+    const game = () => element(true, () => session.click(window, 200 + 10 * clicks++, 480));
+    const exit = () => element(false, () => client.evaluate('document.exitFullscreen()'));
+    const escape = () => element(false, () => session.key('Escape'));
+    const windowIs = (on, what) => waitFor(async () => (await fullscreen(session, window)) === on, {
+      timeout: 30000, what,
+    });
+    // Well after the page's change, which the window's own change would have come with.
+    const staysFullscreen = async (what) => {
+      for (const until = Date.now() + 2000; Date.now() < until;) {
+        assert.equal(await fullscreen(session, window), true, what);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    };
+
+    // The second game also shows that the web view ended the first one's element full screen.
+    for (const [what, leave] of [['the page left it', exit], ['Escape', escape]]) {
+      await game();
+      await leave();
+      await staysFullscreen(what);
+    }
+
+    await session.key('F11');
+    await waitForPrompt(session);
+    await type(session, password);
+    await session.key('Return');
+    await windowIs(false, 'the teacher to leave full screen');
+    await focus(session, window);
+    await game();
+    await windowIs(true, 'the game full screen');
+    await exit();
+    await windowIs(false, 'the window back as the teacher left it');
+
+    // A minimised window comes back full screen: from then on its full screen is the client's, not the game's.
+    await focus(session, window);
+    await game();
+    await windowIs(true, 'the game full screen');
+    await run('xdotool', ['windowminimize', window], { env: session.env, timeout: 30000 });
+    await waitFor(async () => (await mapped(session, window)) && (await fullscreen(session, window)), {
+      timeout: 30000, what: 'the window back, full screen',
+    });
+    await exit();
+    await staysFullscreen('the page left it after the window came back');
+    // The web view, kept from the window change it asked for, still ended that element full screen.
+    await game();
+    await escape();
+    await staysFullscreen('Escape after the window came back');
+  }, { '/': gamePage });
+});
+
 // The hostile page (tests/fixtures/hostile_page.html) erases its document, traps the focus in a modal dialog,
 // adopts what appears into a frame, guesses through the commands, sends a frame and the window to the change of
 // server and asks to print.
