@@ -71,13 +71,13 @@ find_package(ZLIB REQUIRED)
 # The one source of the client that the Windows build leaves out: the Windows build stores the local screen's files
 # with zlib (shell/stored_file_codec_windows.cpp), so brotli, which Debian has no MinGW-w64 build of, is Linux's only.
 set(pelorant_windows_left_out
-  lib/brotli.cpp                 # brotli
+  lib/compress/brotli.cpp                 # brotli
 )
 
 # The test files that test what only Linux has; each one's Windows side has tests of its own.
 set(pelorant_windows_left_out_tests
-  tests/unit/lib/brotli_test.cpp                # lib/brotli: the Windows stored files are zlib
-  tests/unit/lib/file_test.cpp                  # setrlimit; tests/unit/lib/file_windows_test.cpp tests Windows
+  tests/unit/lib/compress/brotli_test.cpp                # lib/brotli: the Windows stored files are zlib
+  tests/unit/lib/os/file_test.cpp                  # setrlimit; tests/unit/lib/os/file_windows_test.cpp tests Windows
   tests/unit/src/setup_thread_test.cpp          # POSIX thread attributes; setup_thread_windows_test.cpp tests Windows
 )
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "lib/crypto.hpp"
+#include "lib/crypto/crypto.hpp"
 #include "shell/local_origin.hpp"
 
 namespace pelorant {

@@ -8,7 +8,7 @@
 
 #include "config/command_access_table.hpp"
 #include "config/command_authority.hpp"
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 #include "shell/page_call.hpp"
 
 namespace pelorant {

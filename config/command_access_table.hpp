@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "lib/glob.hpp"
 #include "lib/result.hpp"
-#include "lib/url.hpp"
-#include "lib/url_pattern.hpp"
+#include "lib/text/glob.hpp"
+#include "lib/url/url.hpp"
+#include "lib/url_pattern/url_pattern.hpp"
 
 namespace pelorant {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/os_error.hpp"
+#include "lib/os/os_error.hpp"
 
 namespace pelorant {
 

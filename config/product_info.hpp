@@ -5,7 +5,7 @@
 
 #include "config/version.hpp"
 #include "lib/result.hpp"
-#include "lib/semver.hpp"
+#include "lib/semver/semver.hpp"
 
 namespace pelorant {
 

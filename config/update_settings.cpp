@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "config/update_key.hpp"
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 
 namespace pelorant {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 
 namespace pelorant {
 

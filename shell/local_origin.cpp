@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "lib/ascii_case.hpp"
+#include "lib/text/ascii_case.hpp"
 
 namespace shell {
 

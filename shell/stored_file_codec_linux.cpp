@@ -1,4 +1,4 @@
-#include "lib/brotli.hpp"
+#include "lib/compress/brotli.hpp"
 #include "shell/stored_file_codec.hpp"
 
 namespace shell {

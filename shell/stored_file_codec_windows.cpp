@@ -1,4 +1,4 @@
-#include "lib/inflate.hpp"
+#include "lib/compress/inflate.hpp"
 #include "shell/stored_file_codec.hpp"
 
 namespace shell {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "lib/environment.hpp"
-#include "lib/file.hpp"
-#include "lib/utf8.hpp"
-#include "lib/whitespace.hpp"
+#include "lib/os/environment.hpp"
+#include "lib/os/file.hpp"
+#include "lib/text/utf8.hpp"
+#include "lib/text/whitespace.hpp"
 
 namespace pelorant {
 namespace {

@@ -4,10 +4,10 @@
 #include <random>
 #include <system_error>
 
-#include "lib/file.hpp"
-#include "lib/os_error.hpp"
-#include "lib/utf8.hpp"
-#include "lib/zip.hpp"
+#include "lib/os/file.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/text/utf8.hpp"
+#include "lib/zip/zip.hpp"
 
 namespace pelorant {
 

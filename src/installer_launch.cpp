@@ -1,6 +1,6 @@
 #include "src/installer_launch.hpp"
 
-#include "lib/utf8.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace pelorant {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lib/os_error.hpp"
-#include "lib/windows_command_line.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/os/windows_command_line.hpp"
 #include "src/installer_launch.hpp"
 
 extern char** environ;

@@ -5,9 +5,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include "lib/environment.hpp"
-#include "lib/os_error.hpp"
-#include "lib/wide_windows.hpp"
+#include "lib/os/environment.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/os/wide_windows.hpp"
 
 namespace pelorant {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "lib/crypto.hpp"
-#include "lib/z85.hpp"
+#include "lib/crypto/crypto.hpp"
+#include "lib/text/z85.hpp"
 
 namespace pelorant {
 

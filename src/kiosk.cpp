@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "lib/crypto.hpp"
-#include "lib/file.hpp"
-#include "lib/process_id.hpp"
-#include "lib/utf8.hpp"
-#include "lib/whitespace.hpp"
+#include "lib/crypto/crypto.hpp"
+#include "lib/os/file.hpp"
+#include "lib/os/process_id.hpp"
+#include "lib/text/utf8.hpp"
+#include "lib/text/whitespace.hpp"
 
 namespace pelorant {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 #include "shell/local_origin.hpp"
 #include "src/net.hpp"
 

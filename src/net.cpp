@@ -1,6 +1,6 @@
 #include "src/net.hpp"
 
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 #include "shell/local_origin.hpp"
 
 namespace pelorant {

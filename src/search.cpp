@@ -4,8 +4,8 @@
 #include <memory>
 #include <thread>
 
-#include "lib/http.hpp"
-#include "lib/utf8.hpp"
+#include "lib/http/http.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace pelorant {
 namespace {

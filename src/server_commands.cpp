@@ -2,8 +2,8 @@
 #include <system_error>
 #include <utility>
 
-#include "lib/file.hpp"
-#include "lib/os_error.hpp"
+#include "lib/os/file.hpp"
+#include "lib/os/os_error.hpp"
 #include "shell/tasks.hpp"
 #include "src/addresses.hpp"
 #include "src/commands.hpp"

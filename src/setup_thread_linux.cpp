@@ -1,6 +1,6 @@
 #include <pthread.h>
 
-#include "lib/os_error.hpp"
+#include "lib/os/os_error.hpp"
 #include "src/setup_thread.hpp"
 
 namespace pelorant {

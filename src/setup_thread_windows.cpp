@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "lib/os_error.hpp"
-#include "lib/wide_windows.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/os/wide_windows.hpp"
 #include "src/setup_thread.hpp"
 
 namespace pelorant {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "lib/http.hpp"
-#include "lib/minisign.hpp"
+#include "lib/crypto/minisign.hpp"
+#include "lib/http/http.hpp"
 #include "shell/tasks.hpp"
 #include "src/commands.hpp"
 #include "src/installer.hpp"

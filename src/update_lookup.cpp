@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "config/product_info.hpp"
-#include "lib/semver.hpp"
-#include "lib/url.hpp"
+#include "lib/semver/semver.hpp"
+#include "lib/url/url.hpp"
 #include "shell/tasks.hpp"
 #include "src/net.hpp"
 #include "src/update_manifest.hpp"

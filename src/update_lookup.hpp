@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "config/update_settings.hpp"
-#include "lib/http.hpp"
+#include "lib/http/http.hpp"
 #include "lib/result.hpp"
-#include "lib/rfc3339.hpp"
+#include "lib/rfc3339/rfc3339.hpp"
 #include "shell/app.hpp"
 #include "shell/page_call.hpp"
 

@@ -1,6 +1,6 @@
 #include "src/update_manifest.hpp"
 
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 
 namespace pelorant {
 

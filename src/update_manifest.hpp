@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "lib/result.hpp"
-#include "lib/rfc3339.hpp"
-#include "lib/semver.hpp"
+#include "lib/rfc3339/rfc3339.hpp"
+#include "lib/semver/semver.hpp"
 #include "shell/page_call.hpp"
 
 namespace pelorant {

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/http.hpp"
-#include "lib/os_error.hpp"
-#include "lib/url.hpp"
+#include "lib/http/http.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/url/url.hpp"
 #include "src/net.hpp"
 #include "src/search.hpp"
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes lib/js_escape_table.cpp: the code points that a JavaScript string literal writes as \\u{...}.
+"""Writes lib/text/js_escape_table.cpp: the code points that a JavaScript string literal writes as \\u{...}.
 
 They are those of the general categories Cc, Cf, Cs, Co, Cn, Zl, Zp, Zs (the space excepted) and every
 Grapheme_Extend code point. Run it again when the Unicode data is updated:
 
-    tools/gen_js_escape_table.py /usr/share/unicode > lib/js_escape_table.cpp
+    tools/gen_js_escape_table.py /usr/share/unicode > lib/text/js_escape_table.cpp
 """
 
 import sys
@@ -41,8 +41,8 @@ def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode")
     ranges = escaped_ranges(folder)
     out = sys.stdout
-    write_generated_notice(out, "tools/gen_js_escape_table.py", "lib/js_escape_table.cpp", folder)
-    out.write('#include "lib/js_escape_table.hpp"\n\n')
+    write_generated_notice(out, "tools/gen_js_escape_table.py", "lib/text/js_escape_table.cpp", folder)
+    out.write('#include "lib/text/js_escape_table.hpp"\n\n')
     out.write("namespace lib::js {\n\n")
     out.write("namespace {\n\n")
     out.write("// One range a line keeps updates readable as diffs.\n")

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes lib/url_pattern_names.cpp: the non-ASCII code points that may start or continue the name of a URL
+"""Writes lib/url_pattern/url_pattern_names.cpp: the non-ASCII code points that may start or continue the name of a URL
 pattern group, which are those of an ECMAScript identifier: the Unicode properties ID_Start and ID_Continue.
 ASCII and the two joiners that ECMAScript adds are left to the code. Run it again when the Unicode data is
 updated:
 
-    tools/gen_url_pattern_names.py /usr/share/unicode > lib/url_pattern_names.cpp
+    tools/gen_url_pattern_names.py /usr/share/unicode > lib/url_pattern/url_pattern_names.cpp
 """
 
 import sys
@@ -30,8 +30,8 @@ def non_ascii_ranges(folder, wanted):
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode")
     out = sys.stdout
-    write_generated_notice(out, "tools/gen_url_pattern_names.py", "lib/url_pattern_names.cpp", folder)
-    out.write('#include "lib/url_pattern_names.hpp"\n\n')
+    write_generated_notice(out, "tools/gen_url_pattern_names.py", "lib/url_pattern/url_pattern_names.cpp", folder)
+    out.write('#include "lib/url_pattern/url_pattern_names.hpp"\n\n')
     out.write("namespace lib::url_pattern {\n\n")
     out.write("namespace {\n\n")
     out.write("using lib::text::CodePointRange;\n\n")

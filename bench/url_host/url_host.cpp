@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lib/js_string.hpp"
+#include "lib/text/js_string.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
 #include "shell/gtk/x11_time.hpp"

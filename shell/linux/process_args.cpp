@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib/utf8.hpp"
+#include "lib/text/utf8.hpp"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include "lib/wide_windows.hpp"
+#include "lib/os/wide_windows.hpp"
 
 namespace shell::win32 {
 

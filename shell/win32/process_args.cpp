@@ -4,7 +4,7 @@
 // This builds on windows.h.
 #include <shellapi.h>
 
-#include "lib/wide_windows.hpp"
+#include "lib/os/wide_windows.hpp"
 
 namespace shell {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "lib/os_error.hpp"
-#include "lib/wide_windows.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/os/wide_windows.hpp"
 #include "shell/process_args.hpp"
 
 namespace shell::win32 {

@@ -1,4 +1,4 @@
-#include "lib/glob.hpp"
+#include "lib/text/glob.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 // A pattern and, after a NUL byte, a text. Matching takes time linear in the text: every token and set range

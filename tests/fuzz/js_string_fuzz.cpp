@@ -1,8 +1,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/js_string.hpp"
-#include "lib/utf8.hpp"
+#include "lib/text/js_string.hpp"
+#include "lib/text/utf8.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/minisign.hpp"
+#include "lib/crypto/minisign.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 // The input as each of the texts that come from outside: a public-key file, a signature file (whose signature

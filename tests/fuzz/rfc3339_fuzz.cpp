@@ -1,4 +1,4 @@
-#include "lib/rfc3339.hpp"
+#include "lib/rfc3339/rfc3339.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "lib/semver.hpp"
+#include "lib/semver/semver.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 // A version and, after a NUL byte, another; a parsed version prints back to a text that parses to it.

@@ -1,4 +1,4 @@
-#include "lib/url.hpp"
+#include "lib/url/url.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "lib/url_pattern.hpp"
-#include "lib/url_pattern_regex.hpp"
+#include "lib/url_pattern/url_pattern.hpp"
+#include "lib/url_pattern/url_pattern_regex.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 // A pattern and, after a NUL byte, a URL to test against it; the first text is also tried as a regular

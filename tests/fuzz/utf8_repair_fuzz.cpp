@@ -1,4 +1,4 @@
-#include "lib/utf8.hpp"
+#include "lib/text/utf8.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 // Repair gives valid UTF-8, leaves valid text as it is, and changes nothing when run again.

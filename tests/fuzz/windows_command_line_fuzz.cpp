@@ -1,4 +1,4 @@
-#include "lib/windows_command_line.hpp"
+#include "lib/os/windows_command_line.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 // Splitting never makes text: the arguments together are at most as long as the parameters.

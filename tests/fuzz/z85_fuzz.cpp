@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/z85.hpp"
+#include "lib/text/z85.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 // - odd: a list of entries that libzip writes into an archive (stored or deflated, files and folders, UTF-8
 //   names), which both readers should accept: they must agree on accepting it and on every entry. (libzip
 //   writes nothing for no entries, and reads nothing as an empty archive; that case is left out.)
-// Both readers go through the same entry check and limits (lib/zip.hpp), which are part of what is compared.
+// Both readers go through the same entry check and limits (lib/zip/zip.hpp), which are part of what is compared.
 #include <unistd.h>
 #include <zip.h>
 
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/utf8.hpp"
-#include "lib/zip.hpp"
-#include "lib/zip_reader.hpp"
+#include "lib/text/utf8.hpp"
+#include "lib/zip/zip.hpp"
+#include "lib/zip/zip_reader.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

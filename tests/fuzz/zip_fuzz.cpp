@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/zip.hpp"
+#include "lib/zip/zip.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 
 namespace {

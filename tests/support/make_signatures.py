@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-# The data of the tests (tests/unit/lib/minisign_test.cpp, tests/unit/src/update_commands_test.cpp).
+# The data of the tests (tests/unit/lib/crypto/minisign_test.cpp, tests/unit/src/update_commands_test.cpp).
 INSTALLER = b"MZ this stands in for an installer\x00\x01\x02"
 MSI = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 the new client"
 UPDATE = "timestamp:1700000000\tfile:Pelorant-0.2.0-installer.msi\tversion:0.2.0"

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "lib/crypto.hpp"
+#include "lib/crypto/crypto.hpp"
 #include "tests/support/minisign_tool.hpp"
 
 // Windows cannot run the minisign program: it made every signature the tests ask for at build time

@@ -1,6 +1,6 @@
 #include "tests/support/scoped_env.hpp"
 
-#include "lib/environment.hpp"
+#include "lib/os/environment.hpp"
 
 namespace fake {
 

@@ -1,7 +1,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "lib/wide_windows.hpp"
+#include "lib/os/wide_windows.hpp"
 #include "tests/support/scoped_env.hpp"
 
 namespace fake {

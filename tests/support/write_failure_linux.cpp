@@ -1,5 +1,5 @@
 #include "tests/support/write_failure.hpp"
-#include "tests/unit/lib/file_size_limit.hpp"
+#include "tests/unit/lib/os/file_size_limit.hpp"
 
 namespace fake {
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "lib/file.hpp"
-#include "lib/wide_windows.hpp"
+#include "lib/os/file.hpp"
+#include "lib/os/wide_windows.hpp"
 
 int main() {
     wchar_t buffer[MAX_PATH];

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "config/update_settings.hpp"
-#include "lib/crypto.hpp"
+#include "lib/crypto/crypto.hpp"
 
 namespace {
 

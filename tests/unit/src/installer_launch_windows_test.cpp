@@ -10,10 +10,10 @@
 #include <optional>
 #include <thread>
 
-#include "lib/file.hpp"
-#include "lib/os_error.hpp"
-#include "lib/wide_windows.hpp"
-#include "lib/windows_command_line.hpp"
+#include "lib/os/file.hpp"
+#include "lib/os/os_error.hpp"
+#include "lib/os/wide_windows.hpp"
+#include "lib/os/windows_command_line.hpp"
 #include "tests/support/hand_off.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/file.hpp"
+#include "lib/os/file.hpp"
 #include "tests/support/hand_off.hpp"
 #include "tests/support/scoped_env.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/file.hpp"
-#include "lib/windows_command_line.hpp"
+#include "lib/os/file.hpp"
+#include "lib/os/windows_command_line.hpp"
 #include "tests/support/hand_off.hpp"
 #include "tests/support/zip_maker.hpp"
 

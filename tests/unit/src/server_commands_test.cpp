@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/os_error.hpp"
+#include "lib/os/os_error.hpp"
 #include "src/commands.hpp"
 #include "src/net.hpp"
 #include "tests/support/command_answer.hpp"

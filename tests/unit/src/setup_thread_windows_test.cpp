@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/wide_windows.hpp"
+#include "lib/os/wide_windows.hpp"
 #include "src/setup_thread.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <future>
 
-#include "lib/wide_windows.hpp"
+#include "lib/os/wide_windows.hpp"
 
 namespace {
 

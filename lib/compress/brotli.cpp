@@ -1,0 +1,41 @@
+#include "lib/compress/brotli.hpp"
+
+#include <brotli/decode.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace lib::brotli {
+
+Result<std::string> decompress(std::string_view compressed) {
+    std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    if (!state) return fail("brotli: out of memory");
+
+    std::string out;
+    auto next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
+    std::size_t available_in = compressed.size();
+    std::uint8_t buffer[16384];
+    for (;;) {
+        std::uint8_t* next_out = buffer;
+        std::size_t available_out = sizeof buffer;
+        const BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - available_out);
+        switch (result) {
+            case BROTLI_DECODER_RESULT_SUCCESS:
+                if (available_in != 0) return fail("brotli: data after the end of the stream");
+                return out;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+                continue;
+            case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+                return fail("brotli: truncated stream");
+            case BROTLI_DECODER_RESULT_ERROR:
+            default:
+                return fail(std::string("brotli: corrupt stream (") +
+                            BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())) + ")");
+        }
+    }
+}
+
+}  // namespace lib::brotli
