@@ -44,7 +44,7 @@ Result<std::string> inflate(std::string_view compressed, Framing framing, std::s
             return out;
         }
         // No progress was possible: with a fresh output buffer every time, only the input can be missing.
-        if (result == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) return fail("zlib: truncated stream");
+        if (result == Z_BUF_ERROR && stream.avail_in == 0 && left == 0) return fail(truncated);
     }
 }
 

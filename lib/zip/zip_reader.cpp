@@ -230,9 +230,11 @@ Result<std::vector<Entry>> read_strict(std::string_view archive, const Limits& l
         } else {
             auto inflated = lib::zlib::inflate(compressed, lib::zlib::Framing::Raw, entry.header.size);
             if (!inflated) {
-                // A stream that is whole but longer, or yields more, than the entry says is the entry's fault.
-                const bool whole =
-                    inflated.error().starts_with("zlib: data after") || inflated.error().starts_with("zlib: more data");
+                // A stream longer or shorter than the entry's compressed size, or yielding more than its size, is
+                // the entry's fault; libzip even takes a stream cut short once all its bytes are out.
+                const bool whole = inflated.error() == lib::zlib::data_after_end ||
+                                   inflated.error() == lib::zlib::more_than_limit ||
+                                   inflated.error() == lib::zlib::truncated;
                 return fail(whole ? inconsistent : "Compressed data invalid");
             }
             out.content = std::move(*inflated);
