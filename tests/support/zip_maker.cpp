@@ -35,7 +35,7 @@ std::string raw_deflate(const std::string& input) {
 
 }  // namespace
 
-std::string make_zip_entries(const std::vector<ZipEntrySpec>& entries) {
+std::string make_zip_entries(const std::vector<ZipEntryLayout>& entries) {
     std::string archive;
     std::string directory;
     for (const auto& entry : entries) {
@@ -88,7 +88,7 @@ std::string make_zip_entries(const std::vector<ZipEntrySpec>& entries) {
 }
 
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::vector<ZipEntrySpec> specs;
-    for (const auto& [name, content] : entries) specs.push_back({.name = name, .content = content});
-    return make_zip_entries(specs);
+    std::vector<ZipEntryLayout> layouts;
+    for (const auto& [name, content] : entries) layouts.push_back({.name = name, .content = content});
+    return make_zip_entries(layouts);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 // One entry as the maker writes it; the fields past the content let a test write what a careful writer would not.
-struct ZipEntrySpec {
+struct ZipEntryLayout {
     std::string name;
     std::string content;
     std::uint16_t method = 8;  // 8 deflates the content; any other method stores the bytes as given.
@@ -21,5 +21,5 @@ struct ZipEntrySpec {
 
 // A zip archive in memory with the given entries (a name ending in "/" is a folder), written by a small writer of
 // our own over zlib, so that the tests of both platforms have the same archives.
-std::string make_zip_entries(const std::vector<ZipEntrySpec>& entries);
+std::string make_zip_entries(const std::vector<ZipEntryLayout>& entries);
 std::string make_zip(const std::vector<std::pair<std::string, std::string>>& entries);

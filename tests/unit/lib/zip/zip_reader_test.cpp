@@ -39,7 +39,7 @@ TEST(ZipReadStrict, ReadsStoredAndDeflatedEntriesInDirectoryOrder) {
 
 TEST(ZipReadStrict, RefusesWhatItDoesNotFullyUnderstand) {
     const std::string good = make_zip({{"a.txt", "hello hello hello"}});
-    const auto one = [](ZipEntrySpec spec) { return make_zip_entries({std::move(spec)}); };
+    const auto one = [](ZipEntryLayout layout) { return make_zip_entries({std::move(layout)}); };
     std::string corrupt = good;
     corrupt[30 + 5] = '\xff';  // the first deflate block of a type that does not exist
     std::string bad_signature = good;
