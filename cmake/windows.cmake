@@ -56,6 +56,19 @@ set_target_properties(PkgConfig::SODIUM PROPERTIES
   IMPORTED_IMPLIB ${pelorant_sodium_package}/runtimes/win-x64/native/libsodium.dll
   INTERFACE_INCLUDE_DIRECTORIES ${pelorant_sodium_headers})
 
+# The WebView2 SDK: its headers, used where NuGet restored them, and the loader DLL that ships beside pelorant.exe.
+# The headers name EventToken.h, which MinGW-w64 has as eventtoken.h; a link in a folder of the build's own
+# gives it the name they use on this case-sensitive file system.
+pelorant_nuget_package(pelorant_webview2_package Microsoft.Web.WebView2)
+set(pelorant_webview2_headers ${CMAKE_BINARY_DIR}/webview2-headers)
+file(MAKE_DIRECTORY ${pelorant_webview2_headers})
+find_file(pelorant_mingw_eventtoken eventtoken.h REQUIRED)
+file(CREATE_LINK ${pelorant_mingw_eventtoken} ${pelorant_webview2_headers}/EventToken.h SYMBOLIC)
+add_library(pelorant_webview2_sdk INTERFACE)
+target_include_directories(pelorant_webview2_sdk SYSTEM INTERFACE ${pelorant_webview2_headers}
+  ${pelorant_webview2_package}/build/native/include)
+set(PELORANT_WEBVIEW2_LOADER ${pelorant_webview2_package}/runtimes/win-x64/native/WebView2Loader.dll)
+
 # A Windows program finds the DLLs it links beside it; each one's are copied there after it is linked.
 function(pelorant_copy_runtime_dlls target)
   add_custom_command(TARGET ${target} POST_BUILD
