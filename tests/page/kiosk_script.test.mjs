@@ -1,10 +1,10 @@
 // The kiosk script in headless Chromium, behind the shell's real page-script API and a scripted fake of the
 // web view's transport that the API posts to; the cases that make calls run over each transport. Pages come
 // from routes, so that their headers (a content-security policy) apply and their hosts are server hosts.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { launchBrowser } from './browser.mjs';
+import { useBrowser } from './browser.mjs';
 import { pageScriptApi, transports, withTransport } from './page_scripts.mjs';
 
 const script = readFileSync(new URL('../../src/kiosk_script.js', import.meta.url), 'utf8');
@@ -36,13 +36,7 @@ const pages = {
   },
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = useBrowser();
 
 // A fake of the web view's transport. Each rule answers one command: {ok: value}, {fail: value},
 // {pending: true}, or {password: text}, which passes that text and fails any other with "Clave incorrecta";
