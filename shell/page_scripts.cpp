@@ -125,6 +125,7 @@ constexpr std::string_view webview2_transport = R"JS(  var webview = window.chro
   var waiting = {__proto__: null};
   var lastId = 0;
 
+  // The runtime's events are MessageEvents; anything else is read plainly.
   function dataOf(event) {
     try {
       return eventData(event);

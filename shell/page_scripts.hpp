@@ -5,7 +5,7 @@
 
 namespace shell {
 
-// The name of the script message channel through which the page-script API reaches the shell.
+// The name of WebKit's script message channel through which the page-script API reaches the shell.
 inline constexpr std::string_view page_call_channel = "pelorantShell";
 
 // How the page's calls reach the shell: WebKit's script message handler, whose postMessage returns a promise of

@@ -13,7 +13,12 @@ TEST(PageScriptApi, CarriesTheKeyAsAnEscapedLiteralOverEitherTransport) {
         for (const char* placeholder : {"@KEY@", "@CHANNEL@"}) {
             EXPECT_EQ(api.find(placeholder), std::string::npos) << placeholder;
         }
-        EXPECT_EQ(api.find("Object.freeze(Object.prototype)"), std::string::npos);
+    }
+}
+
+TEST(PageScriptApi, LeavesTheObjectPrototypeUnfrozen) {
+    for (PageTransport transport : {PageTransport::WebKit, PageTransport::WebView2}) {
+        EXPECT_EQ(shell::page_script_api("k", transport).find("Object.freeze(Object.prototype)"), std::string::npos);
     }
 }
 
