@@ -13,10 +13,6 @@ namespace {
 constexpr std::string_view api_text = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__pelorantShell')) return;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers[@CHANNEL@];
-  if (!channel) return;
-  var post = channel.postMessage.bind(channel);
   var key = @KEY@;
   var place = window.location;
   var define = Object.defineProperty;
@@ -31,7 +27,7 @@ constexpr std::string_view api_text = R"JS((function () {
   // Calls and replies travel as JSON text, which keeps the order of object members both ways.
   var stringify = JSON.stringify;
   var parse = JSON.parse;
-
+@TRANSPORT@
   // A brand check rather than instanceof, which would hand the arguments to a page's Symbol.hasInstance.
   function isBuffer(value) {
     try {
@@ -110,6 +106,66 @@ constexpr std::string_view api_text = R"JS((function () {
 })();
 )JS";
 
+// Each transport defines `post(message)`, which sends the message object and returns a promise of the reply's
+// text, or of undefined when the shell dropped the call; without the transport the API is not installed.
+constexpr std::string_view webkit_transport = R"JS(  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[@CHANNEL@];
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+)JS";
+
+// WebView2 has one channel and no reply to a message: a call goes out as JSON text with an id of its own, and
+// its reply comes back as a message event whose data is the JSON text {"id", "ok", "value"}. A dropped call gets
+// no reply and stays pending.
+constexpr std::string_view webview2_transport = R"JS(  var webview = window.chrome && window.chrome.webview;
+  if (!webview) return;
+  var send = webview.postMessage.bind(webview);
+  var listen = webview.addEventListener.bind(webview);
+  var eventData = Function.prototype.call.bind(Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get);
+  var waiting = {__proto__: null};
+  var lastId = 0;
+
+  // The runtime's events are MessageEvents; anything else is read plainly.
+  function dataOf(event) {
+    try {
+      return eventData(event);
+    } catch (error) {
+      return event && event.data;
+    }
+  }
+
+  // Added before the page's scripts run, and capturing, so that it runs before any listener of the page's.
+  listen('message', function (event) {
+    var data = dataOf(event);
+    if (typeof data !== 'string') return;
+    var reply;
+    try {
+      reply = parse(data);
+    } catch (error) {
+      return;
+    }
+    var id = reply !== null && typeof reply === 'object' ? reply.id : undefined;
+    if (typeof id !== 'number' || !(id in waiting)) return;
+    var resolve = waiting[id];
+    delete waiting[id];
+    resolve(data);
+  }, true);
+
+  function post(message) {
+    var id = ++lastId;
+    message.id = id;
+    var text = stringify(message);
+    var sent = new PromiseType(function (resolve) { waiting[id] = resolve; });
+    try {
+      send(text);
+    } catch (error) {
+      delete waiting[id];
+      throw error;
+    }
+    return sent;
+  }
+)JS";
+
 constexpr std::string_view updater_text = R"JS((function () {
   'use strict';
   var shell = window.__pelorantShell;
@@ -143,8 +199,10 @@ std::string literal(std::string_view text) {
 
 }  // namespace
 
-std::string page_script_api(std::string_view invoke_key) {
-    std::string text = replace_all(std::string(api_text), "@CHANNEL@", literal(page_call_channel));
+std::string page_script_api(std::string_view invoke_key, PageTransport transport) {
+    const std::string_view prelude = transport == PageTransport::WebKit ? webkit_transport : webview2_transport;
+    std::string text = replace_all(std::string(api_text), "@TRANSPORT@", std::string(prelude));
+    text = replace_all(std::move(text), "@CHANNEL@", literal(page_call_channel));
     return replace_all(std::move(text), "@KEY@", literal(invoke_key));
 }
 

@@ -1,4 +1,5 @@
 // Starts Debian's Chromium headless for the page tests; the flags keep it off the network.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export async function launchBrowser() {
@@ -14,4 +15,16 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   });
+}
+
+// One browser for the cases of a test file: started before the first, closed after the last.
+export function useBrowser() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser.close();
+  });
+  return { newContext: (options) => browser.newContext(options) };
 }

@@ -1,17 +1,15 @@
 // The kiosk script in headless Chromium, behind the shell's real page-script API and a scripted fake of the
-// web view's message handler that the API posts to. Pages come from routes, so that their headers (a
-// content-security policy) apply and their hosts are server hosts.
-import { test, before, after } from 'node:test';
+// web view's transport that the API posts to; the cases that make calls run over each transport. Pages come
+// from routes, so that their headers (a content-security policy) apply and their hosts are server hosts.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { launchBrowser } from './browser.mjs';
+import { useBrowser } from './browser.mjs';
+import { pageScriptApi, transports, withTransport } from './page_scripts.mjs';
 
 const script = readFileSync(new URL('../../src/kiosk_script.js', import.meta.url), 'utf8');
 // The API as the shell gives it to every page, with a key of the test's.
-const api = readFileSync(new URL('../../shell/page_scripts.cpp', import.meta.url), 'utf8')
-  .match(/api_text = R"JS\(([\s\S]*?)\)JS";/)[1]
-  .replace('@CHANNEL@', '"pelorantShell"')
-  .replace('@KEY@', '"clave-de-llamada"');
+const apis = Object.fromEntries(transports.map((name) => [name, pageScriptApi('clave-de-llamada', name)]));
 const hostilePage = readFileSync(new URL('../fixtures/hostile_page.html', import.meta.url), 'utf8');
 
 const ownPage = `<!doctype html><html><head><title>aula</title></head><body>
@@ -38,24 +36,17 @@ const pages = {
   },
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser.close();
-});
+const browser = useBrowser();
 
-// A fake of the web view's message handler. Each rule answers one command: {ok: value}, {fail: value},
+// A fake of the web view's transport. Each rule answers one command: {ok: value}, {fail: value},
 // {pending: true}, or {password: text}, which passes that text and fails any other with "Clave incorrecta";
 // `delay` is in milliseconds of the page's clock. Calls and the window's key listeners are recorded; shadow
 // roots are kept so that tests can look into the closed one of the bar. Everything it uses is
 // taken before any page script runs, so that a hostile page cannot reach the test's own records either.
-function fakeShell(rules) {
+function fakeShell(rules, fakeTransport, transport) {
   const apply = Reflect.apply;
   const parse = JSON.parse;
   const stringify = JSON.stringify;
-  const PromiseType = Promise;
   const later = setTimeout;
   const isArray = Array.isArray;
   const keys = Object.keys;
@@ -92,32 +83,28 @@ function fakeShell(rules) {
     rootOf: (host) => roots.find((entry) => entry.host === host),
   };
   Object.defineProperty(window, '__test', { value: test });
-  const postMessage = (message) => {
+  fakeTransport(transport, (message, reply) => {
     const command = message.cmd;
     const args = parse(message.args);
     calls[calls.length] = { command, args };
     const rule = rules[command] || { ok: null };
-    return new PromiseType((resolve) => {
-      const reply = (ok, value) => resolve(stringify({ __proto__: null, ok, value }));
-      const answer = () => {
-        if (rule.pending) return;
-        if ('password' in rule) {
-          if (args && args.password === rule.password) reply(true, null);
-          else reply(false, 'Clave incorrecta');
-        } else if ('fail' in rule) {
-          reply(false, rule.fail);
-        } else {
-          reply(true, rule.ok);
-        }
-      };
-      if (rule.delay) later(answer, rule.delay);
-      else answer();
-    });
-  };
-  window.webkit = { messageHandlers: { pelorantShell: { postMessage } } };
+    const answer = () => {
+      if (rule.pending) return;
+      if ('password' in rule) {
+        if (args && args.password === rule.password) reply(true, null);
+        else reply(false, 'Clave incorrecta');
+      } else if ('fail' in rule) {
+        reply(false, rule.fail);
+      } else {
+        reply(true, rule.ok);
+      }
+    };
+    if (rule.delay) later(answer, rule.delay);
+    else answer();
+  });
 }
 
-async function open({ rules = {}, url = 'http://aula.test/', runs = 1 } = {}) {
+async function open({ rules = {}, url = 'http://aula.test/', runs = 1, transport = 'webkit' } = {}) {
   const context = await browser.newContext();
   await context.route(/^http:\/\/(aula|otra)\.test\/|^http:\/\/pelorant\.invalid\//, (route) => {
     const found = pages[new URL(route.request().url()).pathname];
@@ -127,14 +114,19 @@ async function open({ rules = {}, url = 'http://aula.test/', runs = 1 } = {}) {
   const page = await context.newPage();
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
-  await page.addInitScript(fakeShell, rules);
-  await page.addInitScript({ content: api });
+  await page.addInitScript(withTransport(fakeShell, rules, transport));
+  await page.addInitScript({ content: apis[transport] });
   await page.addInitScript(() => (__test.globalsBefore = Object.getOwnPropertyNames(window)));
   for (let i = 0; i < runs; i++) await page.addInitScript({ content: script });
   // What the kiosk script registered, before the page's own scripts add theirs.
   await page.addInitScript(() => (__test.ownKeyListeners = __test.keyListeners.slice()));
   await page.goto(url);
   return page;
+}
+
+// A case that makes calls, once over each transport.
+function testOverTransports(name, run) {
+  for (const transport of transports) test(`${name} (${transport})`, () => run(transport));
 }
 
 async function settle(page) {
@@ -176,11 +168,11 @@ async function panelCentre(page, text = null) {
   }, text);
 }
 
-test('a second run in the same page does nothing, and only the two globals reach the page', async () => {
-  const page = await open({ runs: 2 });
+testOverTransports('a second run does nothing, and only the two globals reach the page', async (transport) => {
+  const page = await open({ runs: 2, transport });
   assert.equal((await bar(page)).count, 1);
   assert.equal(await page.evaluate(() => __test.roots.length), 1);
-  const once = await open();
+  const once = await open({ transport });
   const added = await once.evaluate(() =>
     Object.getOwnPropertyNames(window).filter((name) => !__test.globalsBefore.includes(name) && name !== '__pageEvents'),
   );
@@ -203,9 +195,9 @@ test('the script listens to no key: every key, the shortcuts included, is the pa
 });
 
 // With the lock on the client answers "Clave incorrecta" and opens its own prompt; the script needs no answer.
-test('__pelorantAsk sends its command without a password and settles whatever the answer', async () => {
+testOverTransports('__pelorantAsk sends no password and settles whatever the answer', async (transport) => {
   for (const rule of [{ ok: null }, { fail: 'Clave incorrecta' }, { fail: 'no', delay: 1000 }]) {
-    const page = await open({ rules: { quit_app: rule } });
+    const page = await open({ rules: { quit_app: rule }, transport });
     const asked = page.evaluate(() => window.__pelorantAsk('quit_app').then((value) => value === undefined));
     await page.clock.runFor(1000);
     assert.equal(await asked, true, JSON.stringify(rule));
@@ -295,8 +287,8 @@ test('tabbing into the bar shows it until the pointer has entered and left it', 
   await page.context().close();
 });
 
-test('the top 6 pixels take the clicks; the bar buttons ask for their commands', async () => {
-  const page = await open();
+testOverTransports('the top 6 pixels take the clicks; the bar buttons ask for their commands', async (transport) => {
+  const page = await open({ transport });
   await page.clock.runFor(5200);
   await page.mouse.click(5, 3);
   assert.deepEqual(await pageEvents(page), [], 'the page button under the zone gets no click');
@@ -354,8 +346,8 @@ test('a page that forbids inline style sheets still shows the bar in its own loo
 
 // The hostile page (tests/fixtures/hostile_page.html) erases its document, and the bar with it; what stays is a
 // `__pelorantAsk` that it cannot replace and that sends no password.
-test('on a hostile page __pelorantAsk stays the script\'s own and its call goes out unchanged', async () => {
-  const page = await open({ url: 'http://aula.test/hostil.html' });
+testOverTransports('on a hostile page __pelorantAsk stays the script\'s own, its call unchanged', async (transport) => {
+  const page = await open({ url: 'http://aula.test/hostil.html', transport });
   await page.waitForFunction(() => window.__hostile && window.__hostile.armed);
   const property = await page.evaluate(() => {
     const { writable, configurable } = Object.getOwnPropertyDescriptor(window, '__pelorantAsk');
