@@ -612,6 +612,8 @@ bool WebWindow::filter_key(MSG& message) {
     // While the prompt is open every key belongs to it.
     if (prompt_ && prompt_->is_open()) return prompt_->on_key(message);
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    // Keys for the web view's windows reach the hook through AcceleratorKeyPressed; here only the window's own.
+    if (message.hwnd != window_) return false;
     const auto scan = static_cast<unsigned>((message.lParam >> 16) & 0xFF);
     const bool extended = ((message.lParam >> 24) & 1) != 0;
     // A key the hook takes reaches nothing else; Alt+F4 that it leaves closes the window the ordinary way.
