@@ -90,3 +90,17 @@ target_link_libraries(fake_webview2 PRIVATE pelorant_webview2_sdk pelorant_lib n
   ole32 uuid user32 gdi32 ws2_32 crypt32)
 # Like the programs, it carries its C++ runtime, so that it needs no compiler DLLs beside it.
 target_link_options(fake_webview2 PRIVATE -static)
+# A host of the fake for the fake's own test; it sits beside the DLL, which it loads from its folder.
+add_executable(fake_webview2_host support/win32/fake_webview2_host_main.cpp)
+set_target_properties(fake_webview2_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2)
+target_link_libraries(fake_webview2_host PRIVATE pelorant_webview2_sdk ole32 uuid user32 shlwapi)
+add_dependencies(fake_webview2_host fake_webview2)
+# The fake's own test drives the host under Wine on an X display of its own, in a Wine prefix of its own.
+find_program(PELORANT_NODE node)
+find_program(PELORANT_XVFB Xvfb)
+if(PELORANT_NODE AND PELORANT_XVFB)
+  add_test(NAME windows.fake_runtime COMMAND ${PELORANT_NODE} --test fake_runtime.test.mjs
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
+  set_tests_properties(windows.fake_runtime PROPERTIES LABELS windows TIMEOUT 600
+    ENVIRONMENT "PELORANT_WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
