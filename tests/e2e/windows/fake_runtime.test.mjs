@@ -175,6 +175,17 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
       assert.ok(windows.some((w) => w.class === 'PelorantFakeWebView2' && w.visible));
     });
 
+    await st.test('permissions, dialogs and full screen elements', async () => {
+      assert.equal((await host.command('permission_requested', { kind: 'CAMERA' })).state, 'DENY');
+      // The runtime shows its own dialogs while they are on, raising nothing.
+      assert.equal((await host.command('script_dialog', { kind: 'ALERT', message: 'hello' })).raised, false);
+      await host.command('full_screen', { value: true });
+      assert.equal((await host.command('window_state')).title, 'full screen element');
+      await host.command('full_screen', { value: false });
+      assert.equal((await host.command('window_state')).title, 'no full screen element');
+      assert.equal((await host.command('window_close_requested')).ok, true);
+    });
+
     await st.test('state, a renderer failure, and the window manager\'s close', async () => {
       const state = await host.command('state');
       assert.equal(state.source, 'https://down.example/');

@@ -154,6 +154,44 @@ void process_failed(const json& command, const Reply& reply) {
     reply.ok();
 }
 
+void permission_requested(const json& command, const Reply& reply) {
+    const auto name = text_field(command, "kind").value_or("");
+    const auto kind = permission_kind_named(name);
+    if (!kind) return reply.fail("no such permission kind: " + name);
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    const std::wstring url = text_field(command, "url") ? wide(*text_field(command, "url")) : view->source();
+    view->request_permission(url, *kind, flag_field(command, "user_initiated", true),
+                             [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void script_dialog(const json& command, const Reply& reply) {
+    const auto name = text_field(command, "kind").value_or("ALERT");
+    const auto kind = script_dialog_kind_named(name);
+    if (!kind) return reply.fail("no such script dialog kind: " + name);
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->open_script_dialog(*kind, wide(text_field(command, "message").value_or("")),
+                             wide(text_field(command, "default_text").value_or("")),
+                             [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void full_screen(const json& command, const Reply& reply) {
+    const auto found = command.find("value");
+    if (found == command.end() || !found->is_boolean()) return reply.fail("full_screen needs a boolean value");
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->set_full_screen_element(found->get<bool>());
+    reply.ok();
+}
+
+void window_close_requested(const json&, const Reply& reply) {
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->request_window_close();
+    reply.ok();
+}
+
 std::optional<COREWEBVIEW2_KEY_EVENT_KIND> key_event_kind_named(std::string_view name) {
     if (name == "KEY_DOWN") return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
     if (name == "KEY_UP") return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
@@ -295,6 +333,10 @@ const std::map<std::string, Command, std::less<>> commands = {
     {"resource", resource},
     {"new_window", new_window},
     {"process_failed", process_failed},
+    {"permission_requested", permission_requested},
+    {"script_dialog", script_dialog},
+    {"full_screen", full_screen},
+    {"window_close_requested", window_close_requested},
     {"accelerator_key", accelerator_key},
     {"send_input", send_input},
     {"post_close", post_close},
