@@ -123,6 +123,7 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
     assert.equal(answer.reason, 'OK');
     assert.deepEqual(answer.headers, { 'Content-Type': 'text/html', 'X-Test': 'one' });
     assert.equal(decode(answer.body_base64), `answer for ${start}`);
+    assert.deepEqual((await host.record('document_created', (r) => r.id === starting.id)).scripts, ['1']);
     const completed = await host.record('navigation_completed', (r) => r.id === starting.id);
     assert.equal(completed.success, true);
 

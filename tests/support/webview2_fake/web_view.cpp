@@ -211,6 +211,10 @@ void WebView::navigate(Navigation navigation, Done done) {
 }
 
 void WebView::load(Navigation navigation, UINT64 id, Done done) {
+    if (!navigation.in_frame && current_navigation_ != id) {
+        complete(navigation, id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, done, false);
+        return;
+    }
     if (!navigation.failure && filtered(navigation.url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)) {
         request_resource(navigation.url, L"GET", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
                          [self = Ref<WebView>(this), navigation, id, done](nlohmann::json answer) {
@@ -234,6 +238,10 @@ void WebView::commit(Navigation navigation, UINT64 id, Done done) {
     }
     source_ = navigation.url;
     if (view_window_) InvalidateRect(view_window_, nullptr, TRUE);
+    // The scripts the new document starts with: those added before it came.
+    nlohmann::json scripts = nlohmann::json::array();
+    for (const auto& script : scripts_) scripts.push_back(utf8(script.first));
+    channel::record("document_created", {{"id", id}, {"url", utf8(navigation.url)}, {"scripts", scripts}});
     const auto changed = Ref<SourceChangedArgs>::adopt(new SourceChangedArgs(true));
     source_changed_.raise(static_cast<ICoreWebView2*>(this), changed.get());
     ui::post([self = Ref<WebView>(this), navigation, id, done] {
@@ -252,10 +260,10 @@ void WebView::complete(const Navigation& navigation, UINT64 id, std::optional<CO
         const auto args = Ref<NavigationCompletedArgs>::adopt(
             new NavigationCompletedArgs(failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN), !failure, id));
         navigation_completed_.raise(static_cast<ICoreWebView2*>(this), args.get());
+        nlohmann::json fields = {{"id", id}, {"url", utf8(navigation.url)}, {"success", !failure}};
+        if (failure) fields["error"] = name_of(web_error_statuses, *failure);
+        channel::record("navigation_completed", fields);
     }
-    nlohmann::json fields = {{"id", id}, {"url", utf8(navigation.url)}, {"success", !failure}};
-    if (failure) fields["error"] = name_of(web_error_statuses, *failure);
-    channel::record("navigation_completed", fields);
     done({{"cancelled", cancelled}, {"source", utf8(source_)}});
 }
 
