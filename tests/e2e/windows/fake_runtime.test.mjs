@@ -37,17 +37,31 @@ async function startDisplay() {
   return { display: `:${number}`, stop: () => { try { process.kill(-xvfb.pid, 'SIGKILL'); } catch { /* gone */ } } };
 }
 
+const wineEnv = {
+  WINEPREFIX: path.join(buildDir, 'wine-fake-webview2'),
+  WINEARCH: 'win64',
+  WINEDEBUG: '-all',
+  WINEDLLOVERRIDES: 'mscoree=;mshtml=',
+};
+
+// The first start of a prefix sets it up, which takes a while: it happens once, before the host's starts, on the
+// display the host will use (the prefix's desktop process stays on the display it was started with).
+function preparePrefix(display) {
+  return new Promise((resolve, reject) => {
+    const boot = spawn(wine, ['wineboot', '--init'], { env: { ...process.env, ...wineEnv, DISPLAY: display }, stdio: 'ignore' });
+    boot.once('error', reject);
+    boot.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`wineboot exited with ${code}`))));
+  });
+}
+
 // One start of the host with the fake beside it, and the control channel the fake connects to.
 async function startHost(display, extraEnv = {}) {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const env = {
     ...process.env,
+    ...wineEnv,
     DISPLAY: display,
-    WINEPREFIX: path.join(buildDir, 'wine-fake-webview2'),
-    WINEARCH: 'win64',
-    WINEDEBUG: '-all',
-    WINEDLLOVERRIDES: 'mscoree=;mshtml=',
     PELORANT_FAKE_WEBVIEW2_PORT: String(server.address().port),
     ...extraEnv,
   };
@@ -97,9 +111,10 @@ async function startHost(display, extraEnv = {}) {
 
 const decode = (base64) => Buffer.from(base64, 'base64').toString('utf8');
 
-test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing', timeout: 300000 }, async (t) => {
+test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing', timeout: 550000 }, async (t) => {
   const { display, stop } = await startDisplay();
   t.after(stop);
+  await preparePrefix(display);
 
   await t.test('start-up: the host\'s requests are recorded and its own start page is answered', async (st) => {
     const host = await startHost(display);
