@@ -180,7 +180,8 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
       const state = await host.command('window_state');
       assert.equal(state.title, 'script 1');
       assert.equal(state.focus_class, 'PelorantFakeWebView2');
-      const keys = [[{ vk: 0x7a }, true], [{ vk: 0x51, ctrl: true, shift: true }, true], [{ vk: 0x51, ctrl: true }, false]];
+      const keys = [[{ vk: 0x7a }, true], [{ vk: 0x51, ctrl: true, shift: true }, true], [{ vk: 0x51, ctrl: true }, false],
+                    [{ vk: 0x51, ctrl: true, shift: true, kind: 'KEY_UP' }, true]];
       for (const [key, handled] of keys) {
         assert.equal((await host.command('accelerator_key', key)).handled, handled, JSON.stringify(key));
       }

@@ -215,9 +215,10 @@ void accelerator_key(const json& command, const Reply& reply) {
     const auto scan = static_cast<UINT>(number_field(command, "scan").value_or(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)));
     const bool alt = flag_field(command, "alt", false);
     const bool up = *kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP || *kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
-    // As the keyboard message would carry it: one repeat, the scan code, Alt as the context, and for a release
-    // the previous state and the transition.
+    // As the keyboard message would carry it: one repeat, the scan code, the extended-key flag, Alt as the context,
+    // and for a release the previous state and the transition.
     UINT32 lparam = 1 | ((scan & 0xff) << 16);
+    if (flag_field(command, "extended", false)) lparam |= 1u << 24;
     if (alt) lparam |= 1u << 29;
     if (up) lparam |= (1u << 30) | (1u << 31);
     // The host reads the modifiers with GetKeyState while it handles the event.
@@ -255,8 +256,9 @@ void send_input(const json& command, const Reply& reply) {
             if (!vk || *vk <= 0 || *vk > 0xfe) return reply.fail("each key needs a vk");
             const auto scan =
                 number_field(key, "scan").value_or(MapVirtualKeyW(static_cast<UINT>(*vk), MAPVK_VK_TO_VSC));
-            inputs.push_back(key_input(static_cast<WORD>(*vk), static_cast<WORD>(scan),
-                                       flag_field(key, "up", false) ? KEYEVENTF_KEYUP : 0));
+            const DWORD flags = (flag_field(key, "up", false) ? KEYEVENTF_KEYUP : 0) |
+                                (flag_field(key, "extended", false) ? KEYEVENTF_EXTENDEDKEY : 0);
+            inputs.push_back(key_input(static_cast<WORD>(*vk), static_cast<WORD>(scan), flags));
         }
     } else {
         return reply.fail("send_input needs a text or keys");
