@@ -86,3 +86,29 @@ set_tests_properties(windows.prefix windows.unit_tests windows.server_stop PROPE
 add_test(NAME windows.resources COMMAND ${PELORANT_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_windows_resources.py
   $<TARGET_FILE:unit_tests>)
 set_tests_properties(windows.resources PROPERTIES LABELS windows)
+
+# The fake WebView2 runtime (support/webview2_fake/README.md): a DLL named like the loader, built into a folder of
+# its own so that it never sits beside the real client; the end-to-end tests copy it next to the client they start.
+file(GLOB fake_webview2_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/webview2_fake/*.cpp)
+add_library(fake_webview2 SHARED ${fake_webview2_sources} support/webview2_fake/webview2_loader.def)
+set_target_properties(fake_webview2 PROPERTIES OUTPUT_NAME WebView2Loader PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2 ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2)
+target_include_directories(fake_webview2 PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(fake_webview2 PRIVATE pelorant_webview2_sdk pelorant_lib nlohmann_json::nlohmann_json
+  ole32 uuid user32 gdi32 ws2_32 crypt32)
+# Like the programs, it carries its C++ runtime, so that it needs no compiler DLLs beside it.
+target_link_options(fake_webview2 PRIVATE -static)
+# A host of the fake for the fake's own test; it sits beside the DLL, which it loads from its folder.
+add_executable(fake_webview2_host support/win32/fake_webview2_host_main.cpp)
+set_target_properties(fake_webview2_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2)
+target_link_libraries(fake_webview2_host PRIVATE pelorant_webview2_sdk ole32 uuid user32 shlwapi)
+add_dependencies(fake_webview2_host fake_webview2)
+# The fake's own test drives the host under Wine on an X display of its own, in a Wine prefix of its own.
+find_program(PELORANT_NODE node)
+find_program(PELORANT_XVFB Xvfb)
+if(PELORANT_NODE AND PELORANT_XVFB)
+  add_test(NAME windows.fake_runtime COMMAND ${PELORANT_NODE} --test fake_runtime.test.mjs
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
+  set_tests_properties(windows.fake_runtime PROPERTIES LABELS windows TIMEOUT 600
+    ENVIRONMENT "PELORANT_WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
