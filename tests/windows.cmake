@@ -56,6 +56,11 @@ add_dependencies(unit_tests second_start)
 add_executable(record_command_line support/win32/record_command_line_main.cpp)
 target_link_libraries(record_command_line PRIVATE pelorant_lib)
 add_dependencies(unit_tests record_command_line)
+# The installer packages' tests start the packages with the hand-off's command line through it.
+add_executable(hand_off support/win32/hand_off_main.cpp)
+target_include_directories(hand_off PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(hand_off PRIVATE pelorant_client msi)
+add_dependencies(unit_tests hand_off)
 
 find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
 set(wine_environment
@@ -78,3 +83,16 @@ set_tests_properties(windows.prefix windows.unit_tests windows.server_stop PROPE
 add_test(NAME windows.resources COMMAND ${PELORANT_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_windows_resources.py
   $<TARGET_FILE:unit_tests>)
 set_tests_properties(windows.resources PROPERTIES LABELS windows)
+
+# The installer packages (scripts/package-windows) installed, updated and removed under Wine, each kind in a Wine
+# prefix and on an X display of its own (tests/packaging); the packages of the two versions are built once.
+find_program(PELORANT_XVFB Xvfb REQUIRED)
+set(packaging_tests_dir ${CMAKE_BINARY_DIR}/packaging-tests)
+set(packaging_test ${PELORANT_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_packages_test.py)
+add_test(NAME windows.packaging.make COMMAND ${packaging_test} make ${CMAKE_BINARY_DIR} ${packaging_tests_dir})
+add_test(NAME windows.packaging.msi COMMAND ${packaging_test} msi ${CMAKE_BINARY_DIR} ${packaging_tests_dir})
+add_test(NAME windows.packaging.nsis COMMAND ${packaging_test} nsis ${CMAKE_BINARY_DIR} ${packaging_tests_dir})
+set_tests_properties(windows.packaging.make PROPERTIES FIXTURES_SETUP windows_packages TIMEOUT 300)
+set_tests_properties(windows.packaging.msi windows.packaging.nsis PROPERTIES
+  FIXTURES_REQUIRED windows_packages TIMEOUT 600)
+set_tests_properties(windows.packaging.make windows.packaging.msi windows.packaging.nsis PROPERTIES LABELS windows)
