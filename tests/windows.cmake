@@ -19,11 +19,19 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# The window backend's pure pieces are tested where the backend is built.
+if(NOT TARGET pelorant_shell_webview2)
+  list(FILTER unit_test_sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/unit/(.*/)?webview2/")
+endif()
+
 add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The program's own resources, so that the icon loader finds its icon in the test program as in the client.
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
   pelorant_lib pelorant_test_key gmock gtest_main PkgConfig::SODIUM ZLIB::ZLIB user32 gdi32 shell32 ws2_32)
+if(TARGET pelorant_shell_webview2)
+  target_link_libraries(unit_tests PRIVATE pelorant_shell_webview2 pelorant_webview2_sdk)
+endif()
 pelorant_copy_runtime_dlls(unit_tests)
 target_compile_definitions(unit_tests PRIVATE
   PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORANT_SIGNATURES_DIR="${CMAKE_CURRENT_BINARY_DIR}/signatures")
