@@ -47,9 +47,10 @@ Var LaunchArgs
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipUnlessAsked
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenPassive
-!define MUI_FINISHPAGE_RUN "$INSTDIR\pelorant.exe"
-!define MUI_FINISHPAGE_RUN_PARAMETERS "$LaunchArgs"
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFinishPage
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start Pelorant"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartClient
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -105,8 +106,10 @@ Function SkipUnlessAsked
   ${EndIf}
 FunctionEnd
 
-Function SkipWhenPassive
+; Passive, or started already.
+Function SkipFinishPage
   ${If} $Passive == 1
+  ${OrIf} $Relaunch == 1
     Abort
   ${EndIf}
 FunctionEnd
@@ -127,6 +130,50 @@ FunctionEnd
   ${EndIf}
   File "${STAGE}\${name}"
 !macroend
+
+; Starts the installed client with $LaunchArgs as the user of the desktop, not with the installer's
+; administrator rights: the client runs with the token of the desktop's shell, as Windows' own
+; CreateProcessWithTokenW sample does. Where there is no shell to take it from, the installer starts it itself.
+Function StartClient
+  StrCpy $0 '"$INSTDIR\pelorant.exe" $LaunchArgs'
+  StrCpy $9 0
+  System::Call "user32::GetShellWindow() p .r1"
+  ${If} $1 P<> 0
+    System::Call "user32::GetWindowThreadProcessId(p r1, *i .r2) i"
+    ; PROCESS_QUERY_LIMITED_INFORMATION
+    System::Call "kernel32::OpenProcess(i 0x1000, i 0, i r2) p .r3"
+    ${If} $3 P<> 0
+      ; TOKEN_DUPLICATE, then TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT |
+      ; TOKEN_ADJUST_SESSIONID for a primary token at impersonation level.
+      System::Call "advapi32::OpenProcessToken(p r3, i 0x2, *p .r4) i .r5"
+      ${If} $5 <> 0
+        System::Call "advapi32::DuplicateTokenEx(p r4, i 0x18B, p 0, i 2, i 1, *p .r6) i .r5"
+        ${If} $5 <> 0
+          ; STARTUPINFOW (104 bytes, its size first) and PROCESS_INFORMATION (24 bytes), zeroed.
+          System::Alloc 104
+          Pop $7
+          System::Call "*$7(i 104)"
+          System::Alloc 24
+          Pop $8
+          System::Call "advapi32::CreateProcessWithTokenW(p r6, i 0, p 0, w r0, i 0, p 0, w '$INSTDIR', p r7, p r8) i .r9"
+          ${If} $9 <> 0
+            System::Call "*$8(p .r1, p .r2)"
+            System::Call "kernel32::CloseHandle(p r1)"
+            System::Call "kernel32::CloseHandle(p r2)"
+          ${EndIf}
+          System::Free $7
+          System::Free $8
+          System::Call "kernel32::CloseHandle(p r6)"
+        ${EndIf}
+        System::Call "kernel32::CloseHandle(p r4)"
+      ${EndIf}
+      System::Call "kernel32::CloseHandle(p r3)"
+    ${EndIf}
+  ${EndIf}
+  ${If} $9 == 0
+    Exec $0
+  ${EndIf}
+FunctionEnd
 
 Section "Pelorant"
   SetShellVarContext all
@@ -156,7 +203,7 @@ Section "Pelorant"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 
   ${If} $Relaunch == 1
-    Exec '"$INSTDIR\pelorant.exe" $LaunchArgs'
+    Call StartClient
   ${EndIf}
 SectionEnd
 
