@@ -78,3 +78,39 @@ set_tests_properties(windows.prefix windows.unit_tests windows.server_stop PROPE
 add_test(NAME windows.resources COMMAND ${PELORANT_PYTHON3} ${PROJECT_SOURCE_DIR}/tools/check_windows_resources.py
   $<TARGET_FILE:unit_tests>)
 set_tests_properties(windows.resources PROPERTIES LABELS windows)
+
+# End-to-end tests: the real pelorant-testkey.exe (it takes installers signed with the test key) under Wine on an
+# X display of the test's own, with the fake WebView2 runtime (tests/support/webview2_fake) beside it in place of
+# the real loader. The folder holds the program as an installation would; the real loader never goes there.
+find_program(NODE_EXECUTABLE node)
+if(TARGET pelorant-testkey AND TARGET webview2_fake AND NODE_EXECUTABLE)
+  set(e2e_app ${CMAKE_BINARY_DIR}/e2e-app)
+  add_custom_target(e2e_app ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${e2e_app}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pelorant-testkey> ${e2e_app}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:pelorant-testkey> ${e2e_app}
+    # Last, over whatever loader the program's own DLLs brought.
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:webview2_fake> ${e2e_app}/WebView2Loader.dll
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_dependencies(e2e_app pelorant-testkey webview2_fake)
+
+  # The tests copy this prefix, so that each has fresh folders and a Wine server of its own; the Wine server is
+  # waited for, so that the registry is on disk before the first copy.
+  set(e2e_prefix ${CMAKE_BINARY_DIR}/wine-e2e)
+  set(e2e_wine_environment WINEPREFIX=${e2e_prefix} WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree=;mshtml=")
+  add_test(NAME windows.e2e.prefix COMMAND sh -c "\"$0\" wineboot --init && \"$1\" -w"
+    ${CMAKE_CROSSCOMPILING_EMULATOR} ${PELORANT_WINESERVER})
+  set_tests_properties(windows.e2e.prefix PROPERTIES FIXTURES_SETUP wine_e2e_prefix TIMEOUT 600 LABELS "windows;e2e"
+    ENVIRONMENT "${e2e_wine_environment};DISPLAY=")
+
+  file(GLOB windows_e2e_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/*.test.mjs)
+  foreach(file ${windows_e2e_test_files})
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME windows.e2e.${name} COMMAND ${NODE_EXECUTABLE} --test ${file}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
+    # One at a time: each starts Xvfb, a Wine server and the client, which is all the machine should carry.
+    set_tests_properties(windows.e2e.${name} PROPERTIES LABELS "windows;e2e" RUN_SERIAL TRUE TIMEOUT 900
+      FIXTURES_REQUIRED wine_e2e_prefix
+      ENVIRONMENT "${e2e_wine_environment};PELORANT_BUILD_DIR=${CMAKE_BINARY_DIR};PELORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELORANT_WINE64=${CMAKE_CROSSCOMPILING_EMULATOR};PELORANT_WINESERVER=${PELORANT_WINESERVER}")
+  endforeach()
+endif()
