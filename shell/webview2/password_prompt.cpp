@@ -1,0 +1,372 @@
+#include "shell/webview2/password_prompt.hpp"
+
+#include <utility>
+
+#include "lib/os/wide_windows.hpp"
+#include "shell/webview2/loop.hpp"
+
+namespace shell::webview2 {
+
+namespace {
+
+constexpr const wchar_t* panel_class = L"PelorantPasswordPrompt";
+constexpr int accept_id = IDOK;
+constexpr int cancel_id = IDCANCEL;
+constexpr int field_id = 100;
+
+// The look of the kiosk's overlays in the client's palette, sizes in logical pixels at the page's 16-pixel rem.
+constexpr COLORREF shade_colour = RGB(42, 27, 22);
+constexpr COLORREF card_colour = RGB(0x2a, 0x1b, 0x16);
+constexpr COLORREF border_colour = RGB(0xc8, 0x88, 0x30);
+constexpr COLORREF text_colour = RGB(255, 255, 255);
+constexpr COLORREF message_colour = RGB(0xff, 0xb4, 0xa8);
+constexpr COLORREF field_colour = RGB(255, 255, 255);
+constexpr COLORREF field_text_colour = RGB(0, 0, 0);
+constexpr COLORREF accept_colour = RGB(0x28, 0x6a, 0x8c);
+constexpr COLORREF cancel_colour = RGB(0x5a, 0x4a, 0x42);
+constexpr double card_width = 352;
+constexpr double card_padding_x = 22;
+constexpr double card_padding_y = 19;
+constexpr double card_border = 3;
+constexpr double card_radius = 12;
+constexpr double font_size = 18;
+constexpr double line_height = 23;
+constexpr double gap = 11;
+constexpr double label_gap = 6;
+constexpr double field_padding = 10;
+constexpr double field_border = 2;
+constexpr double field_radius = 8;
+constexpr double button_padding_x = 14;
+constexpr double button_padding_y = 9;
+constexpr double button_gap = 8;
+// The message line has room for two lines of text.
+constexpr double message_height = 2 * line_height;
+
+bool font_installed(const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+    HDC screen = GetDC(nullptr);
+    bool found = false;
+    EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+            *reinterpret_cast<bool*>(found) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+void fill_round(HDC dc, const RECT& rect, int radius, COLORREF fill, COLORREF border, int border_width) {
+    HBRUSH brush = CreateSolidBrush(fill);
+    HPEN pen = border_width > 0 ? CreatePen(PS_INSIDEFRAME, border_width, border) : CreatePen(PS_NULL, 0, 0);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, radius * 2, radius * 2);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+void register_panel_class(WNDPROC procedure) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    window_class.lpszClassName = panel_class;
+    RegisterClassExW(&window_class);
+}
+
+}  // namespace
+
+NativePasswordPrompt::NativePasswordPrompt(HWND parent, std::function<void()> closed)
+    : parent_(parent), closed_(std::move(closed)), alive_(std::make_shared<NativePasswordPrompt*>(this)) {
+    register_panel_class(panel_procedure);
+}
+
+NativePasswordPrompt::~NativePasswordPrompt() {
+    *alive_ = nullptr;
+    if (panel_ && IsWindow(panel_)) DestroyWindow(panel_);
+    if (font_) DeleteObject(font_);
+    if (field_brush_) DeleteObject(field_brush_);
+}
+
+int NativePasswordPrompt::px(double logical) const { return MulDiv(static_cast<int>(logical * 100), dpi_, 9600); }
+
+void NativePasswordPrompt::make_fonts() {
+    if (font_) DeleteObject(font_);
+    const wchar_t* face = font_installed(L"Atkinson Hyperlegible") ? L"Atkinson Hyperlegible" : L"Segoe UI";
+    font_ = CreateFontW(-px(font_size), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    if (!field_brush_) field_brush_ = CreateSolidBrush(field_colour);
+}
+
+RECT NativePasswordPrompt::card() const {
+    RECT area{};
+    GetClientRect(panel_, &area);
+    const int width = px(card_width);
+    const int height =
+        px(2 * card_padding_y + 2 * card_border + line_height + label_gap + line_height +
+           2 * (field_padding + field_border) + gap + message_height + gap + line_height + 2 * button_padding_y);
+    const int left = area.left + (area.right - area.left - width) / 2;
+    const int top = area.top + (area.bottom - area.top - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
+void NativePasswordPrompt::open(PasswordPrompt prompt) {
+    assert_on_loop();
+    if (is_open()) return;
+    prompt_ = std::move(prompt);
+    message_.clear();
+    ++generation_;
+    dpi_ = GetDpiForWindow(parent_);
+    if (dpi_ == 0) dpi_ = 96;
+    make_fonts();
+
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    panel_ = CreateWindowExW(WS_EX_CONTROLPARENT, panel_class, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
+                             0, 0, parent_, nullptr, module, this);
+    if (!panel_) return;
+    field_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 0,
+                             0, 0, panel_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(field_id)), module, nullptr);
+    accept_ = CreateWindowExW(0, L"BUTTON", lib::text::to_wide(prompt_.accept).c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, panel_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(accept_id)), module, nullptr);
+    cancel_ = CreateWindowExW(0, L"BUTTON", lib::text::to_wide(prompt_.cancel).c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0, panel_,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(cancel_id)), module, nullptr);
+    for (HWND control : {field_, accept_, cancel_})
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 0);
+    // Only typed keys go into the field: text a page left on the clipboard must not mix with the password.
+    SetWindowLongPtrW(field_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    field_default_ =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(field_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_procedure)));
+    layout();
+    ShowWindow(panel_, SW_SHOW);
+    focus();
+}
+
+void NativePasswordPrompt::layout() {
+    if (!panel_) return;
+    RECT area{};
+    GetClientRect(parent_, &area);
+    // Above every other child, the web view's window included.
+    SetWindowPos(panel_, HWND_TOP, 0, 0, area.right - area.left, area.bottom - area.top, SWP_NOACTIVATE);
+    const RECT box = card();
+    const int inner_left = box.left + px(card_border + card_padding_x);
+    const int inner_right = box.right - px(card_border + card_padding_x);
+    int y = box.top + px(card_border + card_padding_y) + px(line_height + label_gap);
+    const int inset = px(field_padding + field_border);
+    MoveWindow(field_, inner_left + inset, y + inset, inner_right - inner_left - 2 * inset, px(line_height), TRUE);
+    y += px(line_height) + 2 * inset + px(gap + message_height + gap);
+    HDC dc = GetDC(panel_);
+    HGDIOBJ old = SelectObject(dc, font_);
+    int x = inner_left;
+    for (HWND button : {accept_, cancel_}) {
+        wchar_t text[256];
+        const int length = GetWindowTextW(button, text, 256);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, length, &size);
+        const int width = size.cx + 2 * px(button_padding_x);
+        MoveWindow(button, x, y, width, px(line_height + 2 * button_padding_y), TRUE);
+        x += width + px(button_gap);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(panel_, dc);
+    InvalidateRect(panel_, nullptr, TRUE);
+}
+
+void NativePasswordPrompt::focus() {
+    if (field_) SetFocus(field_);
+}
+
+void NativePasswordPrompt::close() {
+    assert_on_loop();
+    if (!is_open()) return;
+    ++generation_;
+    HWND panel = std::exchange(panel_, nullptr);
+    field_ = accept_ = cancel_ = nullptr;
+    prompt_ = {};
+    message_.clear();
+    DestroyWindow(panel);
+    if (closed_) closed_();
+}
+
+bool NativePasswordPrompt::on_key(MSG& message) {
+    if (!is_open()) return false;
+    // A key that arrives elsewhere in the window belongs to the prompt all the same.
+    if (message.hwnd != field_ && message.hwnd != accept_ && message.hwnd != cancel_) {
+        if (message.message != WM_KEYDOWN && message.message != WM_KEYUP && message.message != WM_CHAR) return false;
+        focus();
+        message.hwnd = field_;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        close();
+        return true;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+        if (message.hwnd == cancel_) {
+            close();
+        } else {
+            submit();
+        }
+        return true;
+    }
+    // The Enter and Escape characters that follow the keys above.
+    if (message.message == WM_CHAR && (message.wParam == L'\r' || message.wParam == 0x1B)) return true;
+    return IsDialogMessageW(panel_, &message) != FALSE;
+}
+
+void NativePasswordPrompt::submit() {
+    if (!is_open() || !prompt_.submit) return;
+    const int length = GetWindowTextLengthW(field_);
+    std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(field_, typed.data(), length + 1);
+    typed.resize(static_cast<std::size_t>(length));
+    std::weak_ptr<NativePasswordPrompt*> alive = alive_;
+    const unsigned generation = generation_;
+    // Each submit sends the field as it stands; each answer is handled when it comes. A copy runs, as an answer
+    // given at once may close the prompt and drop its own.
+    auto run = prompt_.submit;
+    run(lib::text::from_wide(typed), [alive, generation](std::optional<std::string> failure) {
+        auto settle = [alive, generation, failure = std::move(failure)] {
+            auto held = alive.lock();
+            if (held && *held) (*held)->settle(generation, failure);
+        };
+        if (on_loop_thread()) {
+            settle();
+        } else {
+            post(std::move(settle));
+        }
+    });
+}
+
+void NativePasswordPrompt::settle(unsigned generation, const std::optional<std::string>& failure) {
+    if (!is_open() || generation != generation_) return;
+    if (!failure) return close();
+    message_ = lib::text::to_wide(*failure);
+    SetWindowTextW(field_, L"");
+    InvalidateRect(panel_, nullptr, TRUE);
+    focus();
+}
+
+LRESULT CALLBACK NativePasswordPrompt::panel_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<NativePasswordPrompt*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->panel_ != window) return DefWindowProcW(window, message, wparam, lparam);
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT CALLBACK NativePasswordPrompt::field_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<NativePasswordPrompt*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // No paste (Ctrl+V, Shift+Insert) and no context menu that offers it.
+    if (message == WM_PASTE || message == WM_CONTEXTMENU) return 0;
+    WNDPROC next = self ? self->field_default_ : nullptr;
+    if (next == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    return CallWindowProcW(next, window, message, wparam, lparam);
+}
+
+LRESULT NativePasswordPrompt::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_CTLCOLOREDIT:
+            SetTextColor(reinterpret_cast<HDC>(wparam), field_text_colour);
+            SetBkColor(reinterpret_cast<HDC>(wparam), field_colour);
+            return reinterpret_cast<LRESULT>(field_brush_);
+        case WM_DRAWITEM:
+            draw_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+            return TRUE;
+        case WM_COMMAND:
+            if (HIWORD(wparam) == BN_CLICKED || HIWORD(wparam) == 0) {
+                if (LOWORD(wparam) == accept_id) {
+                    submit();
+                    return 0;
+                }
+                if (LOWORD(wparam) == cancel_id) {
+                    close();
+                    return 0;
+                }
+            }
+            break;
+        case WM_SETFOCUS:
+            focus();
+            return 0;
+        case WM_MOUSEACTIVATE:
+            return MA_ACTIVATE;
+        default:
+            break;
+    }
+    return DefWindowProcW(panel_, message, wparam, lparam);
+}
+
+void NativePasswordPrompt::paint() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(panel_, &paint);
+    RECT area{};
+    GetClientRect(panel_, &area);
+    HBRUSH shade = CreateSolidBrush(shade_colour);
+    FillRect(dc, &area, shade);
+    DeleteObject(shade);
+
+    const RECT box = card();
+    fill_round(dc, box, px(card_radius), card_colour, border_colour, px(card_border));
+    HGDIOBJ old_font = SelectObject(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+    const int inner_left = box.left + px(card_border + card_padding_x);
+    const int inner_right = box.right - px(card_border + card_padding_x);
+    int y = box.top + px(card_border + card_padding_y);
+
+    const std::wstring label = lib::text::to_wide(prompt_.label);
+    RECT label_rect{inner_left, y, inner_right, y + px(line_height)};
+    SetTextColor(dc, text_colour);
+    DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &label_rect,
+              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    y += px(line_height + label_gap);
+
+    const int field_height = px(line_height) + 2 * px(field_padding + field_border);
+    RECT field_rect{inner_left, y, inner_right, y + field_height};
+    fill_round(dc, field_rect, px(field_radius), field_colour, border_colour, px(field_border));
+    y += field_height + px(gap);
+
+    RECT message_rect{inner_left, y, inner_right, y + px(message_height)};
+    SetTextColor(dc, message_colour);
+    DrawTextW(dc, message_.c_str(), static_cast<int>(message_.size()), &message_rect,
+              DT_LEFT | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old_font);
+    EndPaint(panel_, &paint);
+}
+
+void NativePasswordPrompt::draw_button(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    HBRUSH back = CreateSolidBrush(card_colour);
+    FillRect(dc, &item.rcItem, back);
+    DeleteObject(back);
+    COLORREF colour = item.CtlID == accept_id ? accept_colour : cancel_colour;
+    fill_round(dc, item.rcItem, px(field_radius), colour, colour, 0);
+    wchar_t text[256];
+    const int length = GetWindowTextW(item.hwndItem, text, 256);
+    HGDIOBJ old = SelectObject(dc, font_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, text_colour);
+    RECT rect = item.rcItem;
+    DrawTextW(dc, text, length, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    if (item.itemState & ODS_FOCUS) {
+        RECT ring = item.rcItem;
+        InflateRect(&ring, -px(3), -px(3));
+        DrawFocusRect(dc, &ring);
+    }
+}
+
+}  // namespace shell::webview2

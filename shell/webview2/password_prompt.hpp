@@ -1,0 +1,67 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/window.hpp"
+
+namespace shell::webview2 {
+
+// The password prompt of a window: a native child window laid over the whole web view, above it in the
+// window order, so that no page takes the focus, the keys or the pointer from it. Everything here runs on the
+// loop.
+class NativePasswordPrompt {
+public:
+    // `parent` is the top-level window; `closed` runs after the prompt closed (the web view takes the focus).
+    NativePasswordPrompt(HWND parent, std::function<void()> closed);
+    ~NativePasswordPrompt();
+    NativePasswordPrompt(const NativePasswordPrompt&) = delete;
+    NativePasswordPrompt& operator=(const NativePasswordPrompt&) = delete;
+
+    bool is_open() const { return panel_ != nullptr; }
+    // Does nothing while a prompt is open.
+    void open(PasswordPrompt prompt);
+    void close();
+    // Follows the parent's client area and stays above the web view's window.
+    void layout();
+    // Gives the field the focus again.
+    void focus();
+    // A key message of the window while the prompt is open: Enter submits, Escape closes, Tab moves between
+    // the prompt's controls, everything else goes to the focused control. True when it was taken here.
+    bool on_key(MSG& message);
+
+private:
+    static LRESULT CALLBACK panel_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    static LRESULT CALLBACK field_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+    void paint();
+    void draw_button(const DRAWITEMSTRUCT& item);
+    void make_fonts();
+    void submit();
+    void settle(unsigned generation, const std::optional<std::string>& failure);
+    int px(double logical) const;
+    RECT card() const;
+
+    HWND parent_;
+    std::function<void()> closed_;
+    HWND panel_ = nullptr;
+    HWND field_ = nullptr;
+    HWND accept_ = nullptr;
+    HWND cancel_ = nullptr;
+    WNDPROC field_default_ = nullptr;
+    HFONT font_ = nullptr;
+    HBRUSH field_brush_ = nullptr;
+    UINT dpi_ = 96;
+    std::wstring message_;
+    PasswordPrompt prompt_;
+    // Tells the settle of a closed prompt from the open one's.
+    unsigned generation_ = 0;
+    // Lets a settle posted to the loop find out whether this prompt still exists.
+    std::shared_ptr<NativePasswordPrompt*> alive_;
+};
+
+}  // namespace shell::webview2

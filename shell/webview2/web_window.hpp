@@ -1,0 +1,140 @@
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/webview2/com.hpp"
+#include "shell/webview2/password_prompt.hpp"
+#include "shell/window.hpp"
+
+namespace shell::webview2 {
+
+class WebView2App;
+
+// What a window builder collected before the build.
+struct WindowParts {
+    WindowOptions options;
+    std::vector<std::string> init_scripts;
+    std::function<void(Window&, const PageLoad&)> page_load;
+    std::function<bool(const Navigation&)> navigation;
+    std::function<bool(Window&, const KeyPress&)> key;
+    std::function<bool()> print;
+};
+
+// One top-level window holding one WebView2 controller. The window and the web view are touched on the loop
+// only; the public operations post there.
+class WebWindow : public Window {
+public:
+    WebWindow(WebView2App& app, WindowParts parts);
+    ~WebWindow() override;
+
+    std::string label() const override { return parts_.options.label; }
+    lib::Result<std::string> url() const override;
+    lib::Result<bool> shows_error_page() const override;
+    lib::Status eval(std::string script) override;
+    lib::Status load(std::string url) override;
+    lib::Status replace(std::string url) override;
+    lib::Status end_web_process() override;
+    lib::Result<bool> is_fullscreen() const override;
+    lib::Status set_fullscreen(bool on) override;
+    lib::Status unminimize() override;
+    lib::Status set_focus() override;
+    lib::Status focus_webview() override;
+    lib::Status ask_password(PasswordPrompt prompt) override;
+    lib::Status on_window_event(std::function<void(WindowEvent&)> hook) override;
+
+    // On the loop (asserted): creates the window and its web view, waits until the web view is ready and
+    // starts loading the start page.
+    lib::Status create(const std::filesystem::path& data_folder);
+    // On the loop (asserted): destroys the window without counting as the user's close.
+    void destroy();
+    HWND handle() const { return window_; }
+    // On the loop: a key message for this window or one of its children; true when it was taken.
+    bool filter_key(MSG& message);
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+    void create_window();
+    void show();
+    // Creates the environment, the controller and the web view, with the settings, scripts and handlers;
+    // `done` runs once, when the web view is ready to load or its creation failed.
+    void start_web_view(std::function<void(lib::Status)> done);
+    void on_controller(ICoreWebView2Controller* controller, const std::function<void(lib::Status)>& done);
+    void apply_settings();
+    void add_handlers();
+    void add_scripts(std::function<void(lib::Status)> done);
+    void view_ready();
+    // Runs work once the web view is ready (at once when it is).
+    void when_view(std::function<void()> work);
+    void recreate_web_view();
+
+    void emit(WindowEvent& event);
+    void emit(WindowEvent::Kind kind);
+    bool ask_key(const KeyPress& press);
+    void load_own(const std::string& address, bool replace);
+    void enter_fullscreen();
+    void leave_fullscreen();
+    void resize_view();
+    void apply_icon();
+    void responsive_again();
+    lib::Status closed_failure() const;
+
+    HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args, bool in_frame);
+    HRESULT on_content_loading(ICoreWebView2ContentLoadingEventArgs* args);
+    HRESULT on_source_changed();
+    HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
+    HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+    HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+    HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+    HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
+    HRESULT on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+    HRESULT on_element_fullscreen();
+
+    WebView2App& app_;
+    WindowParts parts_;
+    std::filesystem::path data_folder_;
+    HWND window_ = nullptr;
+    Com<ICoreWebView2Environment> environment_;
+    Com<ICoreWebView2Controller> controller_;
+    Com<ICoreWebView2> view_;
+    // Counts the web views of this window: the callbacks of one that has gone do nothing.
+    unsigned view_generation_ = 0;
+    bool view_ready_ = false;
+    std::vector<std::function<void()>> pending_;
+    std::unique_ptr<NativePasswordPrompt> prompt_;
+    // The address of the shell's own load that the web view is about to start, until the main frame's next
+    // document answers: a page's navigation to the same address only ever shows what the shell was loading.
+    std::optional<std::string> own_load_;
+    // The navigations that the page-load hook was told of as started.
+    std::set<UINT64> started_;
+    // Counts the main frame's documents: a reply to a call of an earlier document is not posted.
+    unsigned document_ = 0;
+    std::atomic<bool> open_{false};
+    // The web view's address as the loop last saw it, for callers on other threads.
+    mutable std::mutex source_mutex_;
+    std::string source_;
+    bool error_page_ = false;
+    bool unresponsive_ = false;
+    bool fullscreen_ = false;
+    // Whether the window stays full screen when a page's element full screen ends: the window's full screen is
+    // the client's, whatever the page does.
+    bool keep_fullscreen_ = false;
+    DWORD framed_style_ = 0;
+    WINDOWPLACEMENT framed_placement_{};
+    HICON icon_ = nullptr;
+    mutable std::mutex hooks_mutex_;
+    std::vector<std::function<void(WindowEvent&)>> hooks_;
+};
+
+}  // namespace shell::webview2
