@@ -3,8 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { waitFor } from '../harness.mjs';
-import { clientExe, keys, localScreen, output, promptWatch, startClient, typeText, withWineSession } from './wine_harness.mjs';
+import { clientExe, keys, localScreen, output, startClient, typeText, waitForPrompt, withWineSession } from './wine_harness.mjs';
 
+const WS_POPUP = 0x80000000;
 const WS_CAPTION = 0x00c00000;
 const WS_THICKFRAME = 0x00040000;
 
@@ -13,7 +14,7 @@ function fullscreen(state) {
   const { rect, monitor } = state;
   const covers = rect.left === monitor.left && rect.top === monitor.top && rect.right === monitor.right &&
                  rect.bottom === monitor.bottom;
-  const bare = (state.style & (WS_CAPTION | WS_THICKFRAME)) === 0;
+  const bare = (state.style & (WS_CAPTION | WS_THICKFRAME)) === 0 && (state.style & WS_POPUP) !== 0;
   if (covers && bare) return true;
   if (!covers && !bare) return false;
   return 'half';
@@ -51,13 +52,12 @@ test('the window starts full screen; toggle_fullscreen leaves and restores it; w
     assert.deepEqual(await client.call('toggle_fullscreen', { password: 'secreto' }),
                      { ok: false, value: 'Clave incorrecta' });
     assert.equal(fullscreen(await client.windowState()), true, 'a page\'s password changes nothing');
-    const prompt = await promptWatch(client);
     const f11 = await client.command('accelerator_key', { vk: 0x7a, scan: 0x57, kind: 'KEY_DOWN' });
     assert.equal(f11.handled, true);
-    await prompt.shown(true, 'F11');
+    await waitForPrompt(client, true, 'F11');
     await typeText(client, 'secreto');
     await keys(client, [0x0d]);
-    await prompt.shown(false, 'the right password');
+    await waitForPrompt(client, false, 'the right password');
     await waitForFullscreen(client, false, 'full screen off by the teacher');
     assert.ok(client.program.running, output(client.program));
   });

@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { waitFor } from '../harness.mjs';
-import { clientExe, keys, localScreen, output, promptWatch, startClient, typeText, withWineSession } from './wine_harness.mjs';
+import { promptMessageShown } from '../client.mjs';
+import { clientExe, keys, localScreen, output, promptOpen, startClient, typeText, waitForPrompt, withWineSession }
+  from './wine_harness.mjs';
 
 const password = 'secreto';
 
@@ -62,7 +64,6 @@ test('with the lock on, the close keys and WM_CLOSE open the native prompt and k
     const client = await startClient(session);
     await client.loaded(localScreen, { timeout: 120000 });
     assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: true });
-    const prompt = await promptWatch(client);
 
     const closeKeys = [
       ['Alt+F4', { vk: 0x73, scan: 0x3E, kind: 'SYSTEM_KEY_DOWN', alt: true }],
@@ -71,29 +72,34 @@ test('with the lock on, the close keys and WM_CLOSE open the native prompt and k
     for (const [name, key] of closeKeys) {
       const reply = await client.command('accelerator_key', key);
       assert.equal(reply.handled, true, name);
-      await prompt.shown(true, name);
+      await waitForPrompt(client, true, name);
       await keys(client, [0x1B]);
-      await prompt.shown(false, `${name}: Escape`);
+      await waitForPrompt(client, false, `${name}: Escape`);
     }
     // A key the client has no use for goes on to the page.
     assert.equal((await client.command('accelerator_key', { vk: 0x41, scan: 0x1E, kind: 'KEY_DOWN' })).handled, false);
     await client.command('post_close');
-    await prompt.shown(true, 'WM_CLOSE');
+    await waitForPrompt(client, true, 'WM_CLOSE');
     await keys(client, [0x1B]);
-    await prompt.shown(false, 'WM_CLOSE: Escape');
+    await waitForPrompt(client, false, 'WM_CLOSE: Escape');
     assert.ok(client.program.running, output(client.program));
 
     // A page never quits with a password of its own; without one, the prompt asks for it.
     assert.deepEqual(await client.call('quit_app', { password }), { ok: false, value: 'Clave incorrecta' });
-    await prompt.shown(false, 'quit_app with a password');
+    await waitForPrompt(client, false, 'quit_app with a password');
     assert.deepEqual(await client.call('quit_app'), { ok: false, value: 'Clave incorrecta' });
-    await prompt.shown(true, 'quit_app');
+    await waitForPrompt(client, true, 'quit_app');
+    // The typed keys go to the prompt's field, never to the web view.
+    await waitFor(async () => (await client.windowState()).focus_class.toLowerCase() === 'edit', {
+      timeout: 30000, what: 'the keyboard focus in the prompt\'s field',
+    });
 
     await typeText(client, 'mala');
     await keys(client, [0x0D]);
-    await waitFor(() => prompt.says('Clave incorrecta'), { timeout: 30000, what: 'the failure in the prompt' });
+    // The prompt draws its message itself: its colour on the screen.
+    await waitFor(() => promptMessageShown(session), { timeout: 30000, what: 'the failure in the prompt' });
     assert.ok(client.program.running, output(client.program));
-    await prompt.shown(true, 'after a wrong password');
+    assert.equal(await promptOpen(client), true, 'the prompt stays after a wrong password');
 
     await typeText(client, password);
     await keys(client, [0x0D]);

@@ -9,7 +9,13 @@ import { output, startClient, withWineSession } from './wine_harness.mjs';
 
 const run = promisify(execFile);
 
-for (const [why, version] of [['no runtime', 'none'], ['a runtime too old', '80.0.361.48']]) {
+const cases = [
+  ['no runtime', 'none', /^no se pudo iniciar Pelorant: no WebView2 runtime is installed/m],
+  ['a runtime older than the client needs', '80.0.361.48',
+   /^no se pudo iniciar Pelorant: the WebView2 runtime 80\.0\.361\.48 is older than /m],
+];
+
+for (const [why, version, line] of cases) {
   test(`with ${why} the client shows its message box and ends with 101`, { timeout: 300000 }, async () => {
     await withWineSession({ server: false }, async (session) => {
       const client = await startClient(session, [], { env: { PELORANT_FAKE_WEBVIEW2_VERSION: version } });
@@ -22,6 +28,7 @@ for (const [why, version] of [['no runtime', 'none'], ['a runtime too old', '80.
         return client.program.exit(3000).then(() => true, () => false);
       }, { timeout: 60000, interval: 0, what: 'the message box to close' });
       assert.deepEqual(await client.program.exit(), { code: 101, signal: null }, output(client.program));
+      assert.match(client.program.stderr, line);
       assert.equal(client.channel.connections, 0, 'no environment was made');
     });
   });

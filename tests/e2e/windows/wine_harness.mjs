@@ -174,23 +174,15 @@ export function typeText(client, text) {
   return client.command('send_input', { text });
 }
 
-// The client's native password prompt, told apart by the windows that show while it is open and did not
-// before it.
-export async function promptWatch(client) {
-  const visible = (windows) => windows.filter((w) => w.visible);
-  const baseline = new Set(visible(await client.windows()).map((w) => w.hwnd));
-  const opened = async () => visible(await client.windows()).filter((w) => !baseline.has(w.hwnd));
-  return {
-    opened,
-    shown(expected, what) {
-      return waitFor(async () => ((await opened()).length > 0) === expected, {
-        timeout: 30000, interval: 200, what: `the password prompt ${expected ? 'open' : 'closed'} (${what})`,
-      });
-    },
-    async says(text) {
-      return (await opened()).some((w) => w.title.includes(text));
-    },
-  };
+// Whether the client's native password prompt is open: its panel, a child of the client's window.
+export async function promptOpen(client) {
+  return (await client.windows()).some((w) => w.class === 'PelorantPasswordPrompt' && w.visible);
+}
+
+export function waitForPrompt(client, shown, what) {
+  return waitFor(async () => (await promptOpen(client)) === shown, {
+    timeout: 30000, interval: 200, what: `the password prompt ${shown ? 'open' : 'closed'} (${what})`,
+  });
 }
 
 function assert(answer, what) {
