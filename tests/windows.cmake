@@ -79,20 +79,32 @@ add_test(NAME windows.resources COMMAND ${PELORANT_PYTHON3} ${PROJECT_SOURCE_DIR
   $<TARGET_FILE:unit_tests>)
 set_tests_properties(windows.resources PROPERTIES LABELS windows)
 
+# The fake WebView2 runtime (support/webview2_fake/README.md): a DLL named like the loader, built into a folder of
+# its own so that it never sits beside the real client; the end-to-end tests copy it next to the client they start.
+file(GLOB fake_webview2_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/webview2_fake/*.cpp)
+add_library(fake_webview2 SHARED ${fake_webview2_sources} support/webview2_fake/webview2_loader.def)
+set_target_properties(fake_webview2 PROPERTIES OUTPUT_NAME WebView2Loader PREFIX ""
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2 ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2)
+target_include_directories(fake_webview2 PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(fake_webview2 PRIVATE pelorant_webview2_sdk pelorant_lib nlohmann_json::nlohmann_json
+  ole32 uuid user32 gdi32 ws2_32 crypt32)
+# Like the programs, it carries its C++ runtime, so that it needs no compiler DLLs beside it.
+target_link_options(fake_webview2 PRIVATE -static)
+
 # End-to-end tests: the real pelorant-testkey.exe (it takes installers signed with the test key) under Wine on an
 # X display of the test's own, with the fake WebView2 runtime (tests/support/webview2_fake) beside it in place of
 # the real loader. The folder holds the program as an installation would; the real loader never goes there.
 find_program(NODE_EXECUTABLE node)
-if(TARGET pelorant-testkey AND TARGET webview2_fake AND NODE_EXECUTABLE)
+if(TARGET pelorant-testkey AND TARGET fake_webview2 AND NODE_EXECUTABLE)
   set(e2e_app ${CMAKE_BINARY_DIR}/e2e-app)
   add_custom_target(e2e_app ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${e2e_app}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pelorant-testkey> ${e2e_app}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:pelorant-testkey> ${e2e_app}
     # Last, over whatever loader the program's own DLLs brought.
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:webview2_fake> ${e2e_app}/WebView2Loader.dll
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:fake_webview2> ${e2e_app}/WebView2Loader.dll
     COMMAND_EXPAND_LISTS VERBATIM)
-  add_dependencies(e2e_app pelorant-testkey webview2_fake)
+  add_dependencies(e2e_app pelorant-testkey fake_webview2)
 
   # The tests copy this prefix, so that each has fresh folders and a Wine server of its own; the Wine server is
   # waited for, so that the registry is on disk before the first copy.
