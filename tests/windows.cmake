@@ -109,7 +109,7 @@ if(TARGET pelorant-testkey AND TARGET fake_webview2 AND NODE_EXECUTABLE)
   # The tests copy this prefix, so that each has fresh folders and a Wine server of its own; the Wine server is
   # waited for, so that the registry is on disk before the first copy.
   set(e2e_prefix ${CMAKE_BINARY_DIR}/wine-e2e)
-  set(e2e_wine_environment WINEPREFIX=${e2e_prefix} WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree=;mshtml=")
+  set(e2e_wine_environment WINEPREFIX=${e2e_prefix} WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
   add_test(NAME windows.e2e.prefix COMMAND sh -c "\"$0\" wineboot --init && \"$1\" -w"
     ${CMAKE_CROSSCOMPILING_EMULATOR} ${PELORANT_WINESERVER})
   set_tests_properties(windows.e2e.prefix PROPERTIES FIXTURES_SETUP wine_e2e_prefix TIMEOUT 600 LABELS "windows;e2e"

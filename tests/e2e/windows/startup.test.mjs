@@ -76,11 +76,12 @@ test('a page call with the invoke key is answered exactly once; one without it, 
       ['no JSON', 'app_version'],
       ['JSON but no object', JSON.stringify([904, 'app_version', key])],
       ['no command', JSON.stringify({ id: 905, args: '{}', raw: false, key, url: localScreen })],
+      ['the key but arguments that are no text', message({ id: 907, key, args: {} })],
     ];
     for (const [, text] of drops) await client.post(text);
     // Not a string: the page script never posts one.
-    await client.channel.command('web_message', { json: JSON.stringify({ id: 906, cmd: 'app_version', args: '{}',
-                                                                          raw: false, key, url: localScreen }) });
+    await client.channel.command('web_message', { json: { id: 906, cmd: 'app_version', args: '{}', raw: false, key,
+                                                          url: localScreen } });
     // The client reads the messages in order: once a later call is answered, every earlier one has been read.
     const last = await client.send('kiosk_active');
     await waitFor(() => client.answers(last).length > 0, { timeout: 60000, what: 'the last call\'s answer' });
@@ -89,9 +90,12 @@ test('a page call with the invoke key is answered exactly once; one without it, 
     assert.deepEqual(client.answers(answered), [{ id: answered, ok: true, value: version }]);
     assert.deepEqual(client.answers(rejected).map((a) => a.ok), [false]);
     assert.deepEqual(client.answers(last), [{ id: last, ok: true, value: false }]);
-    for (const id of [900, 901, 902, 903, 904, 905, 906]) assert.deepEqual(client.answers(id), [], `call ${id}`);
+    for (const id of [900, 901, 902, 903, 904, 905, 906, 907]) assert.deepEqual(client.answers(id), [], `call ${id}`);
     const replies = client.channel.all('post_message').length + client.channel.all('post_message_json').length;
     assert.equal(replies, 3, 'no other reply was posted');
+    // The C runtime keeps standard error in its buffer while it is a pipe: a clean end writes it out.
+    await client.command('post_close');
+    assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null });
     assert.equal(client.program.stderr.match(dropped)?.length, drops.length + 1, output(client.program));
   });
 });

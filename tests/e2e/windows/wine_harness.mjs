@@ -31,7 +31,7 @@ export async function startWineSession(options = {}) {
     WINEARCH: 'win64',
     WINEDEBUG: process.env.WINEDEBUG ?? '-all',
     // No offer to install Wine's .NET and browser engine, which the client does not use.
-    WINEDLLOVERRIDES: 'mscoree=;mshtml=',
+    WINEDLLOVERRIDES: 'mscoree,mshtml=',
     DISPLAY: session.display,
   };
   const sessionStop = session.stop;
@@ -44,6 +44,7 @@ export async function startWineSession(options = {}) {
     await sessionStop();
     throw error;
   }
+  const channels = [];
   const users = path.join(prefix, 'drive_c', 'users');
   const user = fs.readdirSync(users).find((name) => name !== 'Public');
   Object.assign(session, {
@@ -57,7 +58,14 @@ export async function startWineSession(options = {}) {
     startWindows(program, args = [], { env = {} } = {}) {
       return session.start(wine, [program, ...args], { env: { ...wineEnv, ...env }, cwd: path.dirname(program) });
     },
+    // A control channel for a client of this session, closed with it.
+    async channel() {
+      const channel = await FakeChannel.listen();
+      channels.push(channel);
+      return channel;
+    },
     async stop() {
+      for (const channel of channels) await channel.close();
       // The Wine server and the programs it started (explorer, services) live outside the test's process
       // groups: they go with the prefix.
       await run(wineserver, ['-k'], { env: { ...process.env, ...wineEnv }, timeout: 30000 }).catch(() => {});
@@ -86,7 +94,7 @@ export function keyOfScript(script) {
 
 // Starts the client with the fake runtime's channel; the handle drives it as its page and browser process would.
 export async function startClient(session, args = [], { env = {} } = {}) {
-  const channel = await FakeChannel.listen();
+  const channel = await session.channel();
   const program = session.startWindows(clientExe, args, {
     env: { PELORANT_FAKE_WEBVIEW2_PORT: String(channel.port), ...env },
   });
