@@ -3,7 +3,9 @@
 // on the server's origin, and no page opens a window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { requestLines } from '../client.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { defaultAddresses, requestLines } from '../client.mjs';
 import { localScreen, localScreenRoad, output, startClient, withWineSession } from './wine_harness.mjs';
 
 test('the local screen finds the server over WinHTTP and the window moves to its start page, where the ' +
@@ -55,6 +57,24 @@ test('the local screen finds the server over WinHTTP and the window moves to its
     }
     assert.deepEqual((await client.windows()).map((w) => w.hwnd), windows.map((w) => w.hwnd), 'no new window');
     assert.equal((await client.command('state')).source, road.start);
+    assert.ok(client.program.running, output(client.program));
+  });
+});
+
+test('with no server to be found the search lists what it tried; the address form keeps the address in the ' +
+     'user\'s roaming folder and the window moves to that server', { timeout: 300000 }, async () => {
+  await withWineSession({}, async (session) => {
+    const { server } = session;
+    const client = await startClient(session);
+    await client.loaded(localScreen, { timeout: 120000 });
+    assert.deepEqual(await client.call('find_server'), { ok: false, value: defaultAddresses });
+
+    const saved = await client.call('save_server', { address: ` ${server.url}/ ` });
+    assert.deepEqual(saved, { ok: true, value: { url: server.url, server_version: '1.0.0', too_old: false } });
+    assert.equal(fs.readFileSync(path.join(session.roaming, 'servidor.txt'), 'utf8'), server.url);
+    const start = `${server.url}/?equipo=compartido`;
+    assert.equal((await client.navigate(start)).cancelled, false);
+    assert.equal((await client.command('state')).source, start);
     assert.ok(client.program.running, output(client.program));
   });
 });

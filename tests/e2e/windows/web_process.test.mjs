@@ -37,3 +37,27 @@ test('after a renderer or the browser process ends under the server page, the lo
     assert.deepEqual(client.channel.all('unimplemented'), []);
   });
 });
+
+test('a renderer that stays unresponsive is ended after its bound and the local screen comes back; one that ' +
+     'answers again in time is kept', { timeout: 400000 }, async () => {
+  await withWineSession({}, async (session) => {
+    const client = await startClient(session, [`--server=${session.server.url}`]);
+    await client.loaded(localScreen, { timeout: 120000 });
+    const { start } = await localScreenRoad(client);
+
+    // A page call is the renderer answering again.
+    await client.command('process_failed', { kind: 'RENDER_PROCESS_UNRESPONSIVE' });
+    assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: false });
+    await new Promise((resolve) => setTimeout(resolve, 25000));
+    assert.deepEqual(client.channel.all('devtools'), [], 'a renderer that answered again was ended');
+    assert.equal((await client.command('state')).source, start);
+
+    const from = client.channel.records.length;
+    await client.command('process_failed', { kind: 'RENDER_PROCESS_UNRESPONSIVE' });
+    const ended = await client.record((r) => r.what === 'devtools', { from, timeout: 90000, what: 'the renderer ended' });
+    assert.equal(ended.method, 'Page.crash');
+    await client.loaded(localScreen, { from, timeout: 60000 });
+    assert.equal((await localScreenRoad(client)).navigation.source, start);
+    assert.ok(client.program.running, output(client.program));
+  });
+});
