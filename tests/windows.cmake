@@ -58,10 +58,13 @@ target_link_libraries(record_command_line PRIVATE pelorant_lib)
 add_dependencies(unit_tests record_command_line)
 
 find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
+# No offer to install Wine's .NET and browser engine, which the tests do not use. One setting for both DLLs: a
+# semicolon would split it in two in the tests' ENVIRONMENT.
+set(wine_dll_overrides WINEDLLOVERRIDES=mscoree,mshtml=)
 set(wine_environment
-  WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEARCH=win64 WINEDEBUG=-all
-  # No display, and no offer to install Wine's .NET and browser engine, which the tests do not use.
-  DISPLAY= "WINEDLLOVERRIDES=mscoree=;mshtml=")
+  WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEARCH=win64 WINEDEBUG=-all ${wine_dll_overrides}
+  # No display.
+  DISPLAY=)
 # The first run of a prefix sets it up, which takes a while; it happens once, before the tests. Afterwards the
 # Wine server is waited for, so that nothing of the run is left running.
 add_test(NAME windows.prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
@@ -95,7 +98,12 @@ target_link_options(fake_webview2 PRIVATE -static)
 # X display of the test's own, with the fake WebView2 runtime (tests/support/webview2_fake) beside it in place of
 # the real loader. The folder holds the program as an installation would; the real loader never goes there.
 find_program(NODE_EXECUTABLE node)
-if(TARGET pelorant-testkey AND TARGET fake_webview2 AND NODE_EXECUTABLE)
+if(NOT NODE_EXECUTABLE)
+  message(FATAL_ERROR "node is missing (Debian package nodejs); scripts/setup installs it")
+endif()
+if(NOT TARGET pelorant-testkey)
+  message(STATUS "The Windows end-to-end tests are left out: the client is not built (PELORANT_BUILD_CLIENT is OFF)")
+else()
   set(e2e_app ${CMAKE_BINARY_DIR}/e2e-app)
   add_custom_target(e2e_app ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${e2e_app}
@@ -109,7 +117,7 @@ if(TARGET pelorant-testkey AND TARGET fake_webview2 AND NODE_EXECUTABLE)
   # The tests copy this prefix, so that each has fresh folders and a Wine server of its own; the Wine server is
   # waited for, so that the registry is on disk before the first copy.
   set(e2e_prefix ${CMAKE_BINARY_DIR}/wine-e2e)
-  set(e2e_wine_environment WINEPREFIX=${e2e_prefix} WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+  set(e2e_wine_environment WINEPREFIX=${e2e_prefix} WINEARCH=win64 WINEDEBUG=-all ${wine_dll_overrides})
   add_test(NAME windows.e2e.prefix COMMAND sh -c "\"$0\" wineboot --init && \"$1\" -w"
     ${CMAKE_CROSSCOMPILING_EMULATOR} ${PELORANT_WINESERVER})
   set_tests_properties(windows.e2e.prefix PROPERTIES FIXTURES_SETUP wine_e2e_prefix TIMEOUT 600 LABELS "windows;e2e"

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { waitFor } from '../harness.mjs';
-import { clientExe, keys, localScreen, output, startClient, typeText, waitForPrompt, withWineSession } from './wine_harness.mjs';
+import { clientExe, localScreen, output, startClient, typeInPrompt, VK_RETURN, waitForPrompt, withWineSession }
+  from './wine_harness.mjs';
 
 const WS_POPUP = 0x80000000;
 const WS_CAPTION = 0x00c00000;
@@ -55,8 +56,7 @@ test('the window starts full screen; toggle_fullscreen leaves and restores it; w
     const f11 = await client.command('accelerator_key', { vk: 0x7a, scan: 0x57, kind: 'KEY_DOWN' });
     assert.equal(f11.handled, true);
     await waitForPrompt(client, true, 'F11');
-    await typeText(client, 'secreto');
-    await keys(client, [0x0d]);
+    await typeInPrompt(client, { text: 'secreto', keys: [VK_RETURN] });
     await waitForPrompt(client, false, 'the right password');
     await waitForFullscreen(client, false, 'full screen off by the teacher');
     assert.ok(client.program.running, output(client.program));

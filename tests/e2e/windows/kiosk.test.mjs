@@ -7,8 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { waitFor } from '../harness.mjs';
 import { promptMessageShown } from '../client.mjs';
-import { clientExe, keys, localScreen, output, promptOpen, startClient, typeText, waitForPrompt, withWineSession }
-  from './wine_harness.mjs';
+import { clientExe, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN, waitForPrompt,
+  withWineSession } from './wine_harness.mjs';
 
 const password = 'secreto';
 
@@ -65,22 +65,31 @@ test('with the lock on, the close keys and WM_CLOSE open the native prompt and k
     await client.loaded(localScreen, { timeout: 120000 });
     assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: true });
 
+    // The keys as the browser process reports them, and typed on the window itself.
+    const held = (modifiers, vk) => [...modifiers.map((m) => ({ vk: m })), { vk }, { vk, up: true },
+                                     ...modifiers.reverse().map((m) => ({ vk: m, up: true }))];
     const closeKeys = [
       ['Alt+F4', { vk: 0x73, scan: 0x3E, kind: 'SYSTEM_KEY_DOWN', alt: true }],
       ['Ctrl+Shift+Q', { vk: 0x51, scan: 0x10, kind: 'KEY_DOWN', ctrl: true, shift: true }],
+      ['Ctrl+Shift+Q typed', null, held([0x11, 0x10], 0x51)],
+      ['Alt+F4 typed', null, held([0x12], 0x73)],
     ];
-    for (const [name, key] of closeKeys) {
-      const reply = await client.command('accelerator_key', key);
-      assert.equal(reply.handled, true, name);
+    for (const [name, key, typed] of closeKeys) {
+      if (key) {
+        assert.equal((await client.command('accelerator_key', key)).handled, true, name);
+      } else {
+        await client.command('send_input', { keys: typed });
+      }
       await waitForPrompt(client, true, name);
-      await keys(client, [0x1B]);
+      assert.ok(client.program.running, name);
+      await typeInPrompt(client, { keys: [VK_ESCAPE] });
       await waitForPrompt(client, false, `${name}: Escape`);
     }
     // A key the client has no use for goes on to the page.
     assert.equal((await client.command('accelerator_key', { vk: 0x41, scan: 0x1E, kind: 'KEY_DOWN' })).handled, false);
     await client.command('post_close');
     await waitForPrompt(client, true, 'WM_CLOSE');
-    await keys(client, [0x1B]);
+    await typeInPrompt(client, { keys: [VK_ESCAPE] });
     await waitForPrompt(client, false, 'WM_CLOSE: Escape');
     assert.ok(client.program.running, output(client.program));
 
@@ -89,20 +98,15 @@ test('with the lock on, the close keys and WM_CLOSE open the native prompt and k
     await waitForPrompt(client, false, 'quit_app with a password');
     assert.deepEqual(await client.call('quit_app'), { ok: false, value: 'Clave incorrecta' });
     await waitForPrompt(client, true, 'quit_app');
-    // The typed keys go to the prompt's field, never to the web view.
-    await waitFor(async () => (await client.windowState()).focus_class.toLowerCase() === 'edit', {
-      timeout: 30000, what: 'the keyboard focus in the prompt\'s field',
-    });
 
-    await typeText(client, 'mala');
-    await keys(client, [0x0D]);
+    assert.equal(await promptMessageShown(session), false, 'no message before a password was tried');
+    await typeInPrompt(client, { text: 'mala', keys: [VK_RETURN] });
     // The prompt draws its message itself: its colour on the screen.
     await waitFor(() => promptMessageShown(session), { timeout: 30000, what: 'the failure in the prompt' });
     assert.ok(client.program.running, output(client.program));
     assert.equal(await promptOpen(client), true, 'the prompt stays after a wrong password');
 
-    await typeText(client, password);
-    await keys(client, [0x0D]);
+    await typeInPrompt(client, { text: password, keys: [VK_RETURN] });
     assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
   });
 });

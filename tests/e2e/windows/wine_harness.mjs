@@ -173,14 +173,20 @@ export async function localScreenRoad(client) {
   return { found, start, navigation: await client.navigate(start) };
 }
 
-// Real key presses (SendInput) to whatever has the keyboard focus: each virtual key down and up.
-export function keys(client, vks) {
-  return client.command('send_input', { keys: vks.flatMap((vk) => [{ vk }, { vk, up: true }]) });
+// Real key presses (SendInput), once the keyboard focus is in the prompt's field: a text typed, or virtual keys
+// pressed and released.
+export async function typeInPrompt(client, { text, keys = [] }) {
+  await waitFor(async () => (await client.windowState()).focus_class.toLowerCase() === 'edit', {
+    timeout: 30000, interval: 100, what: 'the keyboard focus in the prompt\'s field',
+  });
+  if (text !== undefined) await client.command('send_input', { text });
+  if (keys.length > 0) {
+    await client.command('send_input', { keys: keys.flatMap((vk) => [{ vk }, { vk, up: true }]) });
+  }
 }
 
-export function typeText(client, text) {
-  return client.command('send_input', { text });
-}
+export const VK_RETURN = 0x0d;
+export const VK_ESCAPE = 0x1b;
 
 // Whether the client's native password prompt is open: its panel, a child of the client's window.
 export async function promptOpen(client) {
