@@ -13,6 +13,13 @@ LocalResponse not_found() { return {404, "Not Found", "text/plain; charset=utf-8
 
 }  // namespace
 
+std::string local_origin_address(const std::string& url) {
+    if (url.find("://") != std::string::npos || url.starts_with("about:") || url.starts_with("data:")) return url;
+    std::string path = url;
+    while (!path.empty() && path.front() == '/') path.erase(path.begin());
+    return std::string(local_origin_scheme) + "://" + std::string(local_origin_host) + "/" + path;
+}
+
 std::string_view content_type_for(std::string_view path) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> types{{
         {".html", "text/html; charset=utf-8"},

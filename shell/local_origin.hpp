@@ -18,6 +18,10 @@ struct LocalResponse {
     std::string body;
 };
 
+// A path of the local screen ("index.html?x=1") as its full address at the local origin; a full address (or an
+// "about:" or "data:" one) as it is.
+std::string local_origin_address(const std::string& url);
+
 // The content type for a stored file, by its extension.
 std::string_view content_type_for(std::string_view path);
 

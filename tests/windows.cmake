@@ -19,11 +19,19 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# The window backend's pure pieces are tested where the backend is built.
+if(NOT TARGET pelorant_shell_webview2)
+  list(FILTER unit_test_sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/unit/(.*/)?webview2/")
+endif()
+
 add_executable(unit_tests ${unit_test_sources} ${support_sources})
 target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 # The program's own resources, so that the icon loader finds its icon in the test program as in the client.
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
   pelorant_lib pelorant_test_key gmock gtest_main PkgConfig::SODIUM ZLIB::ZLIB user32 gdi32 shell32 ws2_32)
+if(TARGET pelorant_shell_webview2)
+  target_link_libraries(unit_tests PRIVATE pelorant_shell_webview2)
+endif()
 pelorant_copy_runtime_dlls(unit_tests)
 target_compile_definitions(unit_tests PRIVATE
   PELORANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PELORANT_SIGNATURES_DIR="${CMAKE_CURRENT_BINARY_DIR}/signatures")
@@ -93,17 +101,27 @@ target_link_libraries(fake_webview2 PRIVATE pelorant_webview2_sdk pelorant_lib n
   ole32 uuid user32 gdi32 ws2_32 crypt32)
 # Like the programs, it carries its C++ runtime, so that it needs no compiler DLLs beside it.
 target_link_options(fake_webview2 PRIVATE -static)
+# A host of the fake for the fake's own test; it sits beside the DLL, which it loads from its folder.
+add_executable(fake_webview2_host support/win32/fake_webview2_host_main.cpp)
+set_target_properties(fake_webview2_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-webview2)
+target_link_libraries(fake_webview2_host PRIVATE pelorant_webview2_sdk ole32 uuid user32 shlwapi)
+add_dependencies(fake_webview2_host fake_webview2)
+# The fake's own test drives the host under Wine on an X display of its own, in a Wine prefix of its own.
+find_program(PELORANT_NODE node)
+find_program(PELORANT_XVFB Xvfb)
+if(PELORANT_NODE AND PELORANT_XVFB)
+  add_test(NAME windows.fake_runtime COMMAND ${PELORANT_NODE} --test fake_runtime.test.mjs
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
+  set_tests_properties(windows.fake_runtime PROPERTIES LABELS windows TIMEOUT 600
+    ENVIRONMENT "PELORANT_WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
 
 # End-to-end tests: the real pelorant-testkey.exe (it takes installers signed with the test key) under Wine on an
 # X display of the test's own, with the fake WebView2 runtime (tests/support/webview2_fake) beside it in place of
 # the real loader. The folder holds the program as an installation would; the real loader never goes there.
-find_program(NODE_EXECUTABLE node)
-if(NOT NODE_EXECUTABLE)
-  message(FATAL_ERROR "node is missing (Debian package nodejs); scripts/setup installs it")
-endif()
 if(NOT TARGET pelorant-testkey)
   message(STATUS "The Windows end-to-end tests are left out: the client is not built (PELORANT_BUILD_CLIENT is OFF)")
-else()
+elseif(PELORANT_NODE AND PELORANT_XVFB)
   set(e2e_app ${CMAKE_BINARY_DIR}/e2e-app)
   add_custom_target(e2e_app ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory ${e2e_app}
@@ -124,9 +142,11 @@ else()
     ENVIRONMENT "${e2e_wine_environment};DISPLAY=")
 
   file(GLOB windows_e2e_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/*.test.mjs)
+  # The fake's own test (windows.fake_runtime) runs its host, not the client.
+  list(REMOVE_ITEM windows_e2e_test_files ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/fake_runtime.test.mjs)
   foreach(file ${windows_e2e_test_files})
     get_filename_component(name ${file} NAME_WE)
-    add_test(NAME windows.e2e.${name} COMMAND ${NODE_EXECUTABLE} --test ${file}
+    add_test(NAME windows.e2e.${name} COMMAND ${PELORANT_NODE} --test ${file}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
     # One at a time: each starts Xvfb, a Wine server and the client, which is all the machine should carry.
     set_tests_properties(windows.e2e.${name} PROPERTIES LABELS "windows;e2e" RUN_SERIAL TRUE TIMEOUT 900

@@ -8,30 +8,11 @@
 #include "shell/gtk/loop.hpp"
 #include "shell/local_origin.hpp"
 #include "shell/process_args.hpp"
+#include "shell/shell_start.hpp"
 
 namespace shell::gtk {
 
 namespace {
-
-class Builder : public WindowBuilder {
-public:
-    Builder(GtkApp& app, WindowOptions options) : app_(app) { parts_.options = std::move(options); }
-
-    void add_init_script(std::string script) override { parts_.init_scripts.push_back(std::move(script)); }
-    void on_page_load(std::function<void(Window&, const PageLoad&)> hook) override {
-        parts_.page_load = std::move(hook);
-    }
-    void on_navigation(std::function<bool(const Navigation&)> hook) override { parts_.navigation = std::move(hook); }
-    void on_key(std::function<bool(Window&, const KeyPress&)> hook) override { parts_.key = std::move(hook); }
-    void on_print(std::function<bool()> hook) override { parts_.print = std::move(hook); }
-    lib::Result<std::shared_ptr<Window>> build() override {
-        return on_loop([this] { return app_.build(parts_); });
-    }
-
-private:
-    GtkApp& app_;
-    WindowParts parts_;
-};
 
 void serve_local(WebKitURISchemeRequest* request, gpointer app) {
     static_cast<GtkApp*>(app)->serve_local_request(request);
@@ -41,33 +22,23 @@ void serve_local(WebKitURISchemeRequest* request, gpointer app) {
 
 GtkApp::GtkApp(RunConfig config) : config_(std::move(config)), paths_(config_.identifier) {}
 
-std::shared_ptr<Window> GtkApp::window(std::string_view label) {
-    std::lock_guard lock(mutex_);
-    auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second;
-}
+std::shared_ptr<Window> GtkApp::window(std::string_view label) { return windows_.find(label); }
 
 lib::Result<std::unique_ptr<WindowBuilder>> GtkApp::window_builder(WindowOptions options) {
-    std::unique_ptr<WindowBuilder> builder = std::make_unique<Builder>(*this, std::move(options));
+    std::unique_ptr<WindowBuilder> builder = std::make_unique<PartsBuilder>(
+        std::move(options), [this](const WindowParts& parts) { return on_loop([&] { return build(parts); }); });
     return builder;
 }
 
 lib::Result<std::shared_ptr<Window>> GtkApp::build(WindowParts parts) {
     assert_on_loop();
     const std::string label = parts.options.label;
-    {
-        std::lock_guard lock(mutex_);
-        if (windows_.count(label)) return lib::fail("a window with the label `" + label + "` already exists");
-    }
+    if (windows_.find(label)) return lib::fail("a window with the label `" + label + "` already exists");
     WebKitWebContext* context = web_context(parts.options);
     auto window = std::make_shared<WebWindow>(*this, std::move(parts));
-    {
-        std::lock_guard lock(mutex_);
-        windows_[label] = window;
-    }
+    if (auto added = windows_.add(label, window); !added) return lib::fail(added.error());
     if (auto created = window->create(context); !created) {
-        std::lock_guard lock(mutex_);
-        windows_.erase(label);
+        (void)windows_.closed(label);
         return lib::fail(created.error());
     }
     std::shared_ptr<Window> handle = window;
@@ -80,7 +51,7 @@ WebKitWebContext* GtkApp::web_context(const WindowOptions& options) {
     g_autoptr(WebKitWebsiteDataManager) manager = nullptr;
     if (options.incognito) {
         manager = webkit_website_data_manager_new_ephemeral();
-    } else if (auto base = data_folder(options)) {
+    } else if (auto base = web_view_data_folder(options, paths_)) {
         std::error_code ignored;
         std::filesystem::create_directories(*base, ignored);
         const std::string data = base->string();
@@ -96,13 +67,6 @@ WebKitWebContext* GtkApp::web_context(const WindowOptions& options) {
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context_),
                                                           scheme.c_str());
     return context_;
-}
-
-std::optional<std::filesystem::path> GtkApp::data_folder(const WindowOptions& options) const {
-    if (options.data_folder) return *options.data_folder;
-    auto local = paths_.local_dir();
-    if (!local) return std::nullopt;
-    return *local;
 }
 
 void GtkApp::serve_local_request(WebKitURISchemeRequest* request) {
@@ -128,17 +92,7 @@ void GtkApp::serve_local_request(WebKitURISchemeRequest* request) {
 
 void GtkApp::window_closed(const std::string& label) {
     assert_on_loop();
-    bool last = false;
-    {
-        std::lock_guard lock(mutex_);
-        auto found = windows_.find(label);
-        if (found != windows_.end()) {
-            closed_.push_back(found->second);
-            windows_.erase(found);
-        }
-        last = windows_.empty() && !cleaning_up_;
-    }
-    if (last) exit(0);
+    if (windows_.closed(label)) exit(0);
 }
 
 void GtkApp::exit(int code) {
@@ -166,13 +120,7 @@ void GtkApp::restart() {
 void GtkApp::cleanup_before_exit() {
     // A loop that can no longer run the work holds nothing left to release.
     (void)on_loop([this] {
-        std::vector<std::shared_ptr<WebWindow>> windows;
-        {
-            std::lock_guard lock(mutex_);
-            cleaning_up_ = true;
-            for (auto& [label, window] : windows_) windows.push_back(window);
-        }
-        for (auto& window : windows) window->destroy();
+        for (auto& window : windows_.clean_up()) window->destroy();
         std::unique_ptr<SingleInstanceGuard> guard;
         {
             std::lock_guard lock(mutex_);

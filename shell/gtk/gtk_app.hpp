@@ -17,6 +17,7 @@
 #include "shell/linux/single_instance.hpp"
 #include "shell/run.hpp"
 #include "shell/task_pool.hpp"
+#include "shell/window_registry.hpp"
 
 namespace shell::gtk {
 
@@ -44,21 +45,16 @@ public:
 
 private:
     WebKitWebContext* web_context(const WindowOptions& options);
-    // Where the web view keeps its data: the folder the options name, else the per-user local folder; nothing
-    // when neither is known.
-    std::optional<std::filesystem::path> data_folder(const WindowOptions& options) const;
 
     RunConfig config_;
     LinuxPaths paths_;
     ThreadTasks tasks_;
     WebKitWebContext* context_ = nullptr;
+    WindowRegistry<WebWindow> windows_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
-    std::vector<std::shared_ptr<WebWindow>> closed_;
     std::unique_ptr<SingleInstanceGuard> guard_;
     std::optional<int> exit_code_;
     bool loop_running_ = false;
-    bool cleaning_up_ = false;
 };
 
 }  // namespace shell::gtk

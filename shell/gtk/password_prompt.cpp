@@ -63,23 +63,17 @@ gboolean refuse_middle_click(GtkWidget*, GdkEventButton* event, gpointer) {
 }  // namespace
 
 NativePasswordPrompt::NativePasswordPrompt(GtkOverlay* overlay, GtkWidget* view)
-    : overlay_(overlay),
-      view_(view),
-      css_(gtk_css_provider_new()),
-      alive_(std::make_shared<NativePasswordPrompt*>(this)) {
+    : overlay_(overlay), view_(view), css_(gtk_css_provider_new()), settles_(on_loop_thread, post) {
     gtk_css_provider_load_from_data(css_, prompt_css, -1, nullptr);
 }
 
-NativePasswordPrompt::~NativePasswordPrompt() {
-    *alive_ = nullptr;
-    g_object_unref(css_);
-}
+NativePasswordPrompt::~NativePasswordPrompt() { g_object_unref(css_); }
 
 void NativePasswordPrompt::open(PasswordPrompt prompt) {
     assert_on_loop();
     if (is_open()) return;
     prompt_ = std::move(prompt);
-    ++generation_;
+    settles_.next();
 
     shade_ = gtk_event_box_new();
     style(shade_, css_, "pelorant-shade");
@@ -129,7 +123,7 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
 void NativePasswordPrompt::close() {
     assert_on_loop();
     if (!is_open()) return;
-    ++generation_;
+    settles_.next();
     gtk_widget_destroy(shade_);
     shade_ = field_ = message_ = nullptr;
     prompt_ = {};
@@ -147,26 +141,14 @@ bool NativePasswordPrompt::on_key(const GdkEventKey& event) {
 void NativePasswordPrompt::submit() {
     if (!is_open() || !prompt_.submit) return;
     const std::string typed = gtk_entry_get_text(GTK_ENTRY(field_));
-    std::weak_ptr<NativePasswordPrompt*> alive = alive_;
-    const unsigned generation = generation_;
     // Each submit sends the field as it stands; each answer is handled when it comes. A copy runs, as an answer
     // given at once may close the prompt and drop its own.
     auto run = prompt_.submit;
-    run(typed, [alive, generation](std::optional<std::string> failure) {
-        auto settle = [alive, generation, failure = std::move(failure)] {
-            auto held = alive.lock();
-            if (held && *held) (*held)->settle(generation, failure);
-        };
-        if (on_loop_thread()) {
-            settle();
-        } else {
-            post(std::move(settle));
-        }
-    });
+    run(typed, settles_.settle([this](const std::optional<std::string>& failure) { settle(failure); }));
 }
 
-void NativePasswordPrompt::settle(unsigned generation, const std::optional<std::string>& failure) {
-    if (!is_open() || generation != generation_) return;
+void NativePasswordPrompt::settle(const std::optional<std::string>& failure) {
+    if (!is_open()) return;
     if (!failure) return close();
     gtk_label_set_text(GTK_LABEL(message_), failure->c_str());
     gtk_entry_set_text(GTK_ENTRY(field_), "");

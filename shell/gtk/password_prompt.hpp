@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "shell/prompt_settles.hpp"
 #include "shell/window.hpp"
 
 namespace shell::gtk {
@@ -30,7 +31,7 @@ public:
 
 private:
     void submit();
-    void settle(unsigned generation, const std::optional<std::string>& failure);
+    void settle(const std::optional<std::string>& failure);
 
     GtkOverlay* overlay_;
     GtkWidget* view_;
@@ -39,10 +40,7 @@ private:
     GtkWidget* field_ = nullptr;
     GtkWidget* message_ = nullptr;
     PasswordPrompt prompt_;
-    // Tells the settle of a closed prompt from the open one's.
-    unsigned generation_ = 0;
-    // Lets a settle posted to the loop find out whether this prompt still exists.
-    std::shared_ptr<NativePasswordPrompt*> alive_;
+    PromptSettles settles_;
 };
 
 }  // namespace shell::gtk

@@ -10,6 +10,7 @@
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
 #include "shell/process_args.hpp"
+#include "shell/shell_start.hpp"
 
 namespace shell {
 
@@ -60,20 +61,10 @@ lib::Status run(RunConfig config) {
 
     // The application handle lives as long as the process.
     auto* app = new gtk::GtkApp(std::move(config));
-    if (app->config().manage_state) app->config().manage_state(*app);
-    for (const auto& plugin : app->config().plugins) {
-        if (!plugin.init) continue;
-        if (auto status = plugin.init(*app); !status) return lib::fail("plugin " + plugin.name + ": " + status.error());
-    }
+    if (auto status = start_plugins(*app, app->config()); !status) return status;
     if (auto status = guard_single_instance(*app); !status) return status;
 
-    gtk::post([app] {
-        if (!app->config().setup) return;
-        if (auto status = app->config().setup(*app); !status) {
-            std::fprintf(stderr, "Failed to setup app: %s\n", status.error().c_str());
-            app->exit(101);
-        }
-    });
+    gtk::post([app] { run_setup(*app, app->config()); });
     end_process(app->run_loop());
 }
 

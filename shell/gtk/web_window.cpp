@@ -62,13 +62,6 @@ private:
     WebKitScriptMessageReply* reply_;
 };
 
-std::string start_address(const std::string& url) {
-    if (url.find("://") != std::string::npos || url.starts_with("about:") || url.starts_with("data:")) return url;
-    std::string path = url;
-    while (!path.empty() && path.front() == '/') path.erase(path.begin());
-    return std::string(local_origin_scheme) + "://" + std::string(local_origin_host) + "/" + path;
-}
-
 // A new reference, or null when the image's size and pixels do not match.
 GdkPixbuf* icon_pixbuf(const RgbaImage& image) {
     const std::size_t expected = static_cast<std::size_t>(image.width) * image.height * 4;
@@ -232,7 +225,7 @@ void WebWindow::connect_signals() {
 }
 
 void WebWindow::show() {
-    load_own(start_address(parts_.options.url), false);
+    load_own(local_origin_address(parts_.options.url), false);
     if (parts_.options.visible) {
         gtk_widget_show_all(window_);
     } else {
@@ -272,7 +265,7 @@ lib::Result<bool> WebWindow::shows_error_page() const {
 lib::Status WebWindow::load(std::string url) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
     post([this, url = std::move(url)] {
-        if (open_) load_own(start_address(url), false);
+        if (open_) load_own(local_origin_address(url), false);
     });
     return {};
 }
@@ -280,7 +273,7 @@ lib::Status WebWindow::load(std::string url) {
 lib::Status WebWindow::replace(std::string url) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
     post([this, url = std::move(url)] {
-        if (open_) load_own(start_address(url), true);
+        if (open_) load_own(local_origin_address(url), true);
     });
     return {};
 }
@@ -361,19 +354,11 @@ lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
 }
 
 lib::Status WebWindow::on_window_event(std::function<void(WindowEvent&)> hook) {
-    std::lock_guard lock(hooks_mutex_);
-    hooks_.push_back(std::move(hook));
+    hooks_.add(std::move(hook));
     return {};
 }
 
-void WebWindow::emit(WindowEvent& event) {
-    std::vector<std::function<void(WindowEvent&)>> hooks;
-    {
-        std::lock_guard lock(hooks_mutex_);
-        hooks = hooks_;
-    }
-    for (auto& hook : hooks) hook(event);
-}
+void WebWindow::emit(WindowEvent& event) { hooks_.emit(event); }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);

@@ -13,20 +13,12 @@
 
 #include "shell/gtk/password_prompt.hpp"
 #include "shell/window.hpp"
+#include "shell/window_event_hooks.hpp"
+#include "shell/window_parts.hpp"
 
 namespace shell::gtk {
 
 class GtkApp;
-
-// What a window builder collected before the build.
-struct WindowParts {
-    WindowOptions options;
-    std::vector<std::string> init_scripts;
-    std::function<void(Window&, const PageLoad&)> page_load;
-    std::function<bool(const Navigation&)> navigation;
-    std::function<bool(Window&, const KeyPress&)> key;
-    std::function<bool()> print;
-};
 
 // One GTK window holding one web view. The widgets are touched on the loop only; the public operations post
 // there.
@@ -116,8 +108,7 @@ private:
     bool error_page_ = false;
     ErrorPageLoad error_page_load_ = ErrorPageLoad::None;
     std::string failed_uri_;
-    mutable std::mutex hooks_mutex_;
-    std::vector<std::function<void(WindowEvent&)>> hooks_;
+    WindowEventHooks hooks_;
 };
 
 }  // namespace shell::gtk

@@ -84,12 +84,11 @@ void register_panel_class(WNDPROC procedure) {
 }  // namespace
 
 NativePasswordPrompt::NativePasswordPrompt(HWND parent, std::function<void()> closed)
-    : parent_(parent), closed_(std::move(closed)), alive_(std::make_shared<NativePasswordPrompt*>(this)) {
+    : parent_(parent), closed_(std::move(closed)), settles_(on_loop_thread, post) {
     register_panel_class(panel_procedure);
 }
 
 NativePasswordPrompt::~NativePasswordPrompt() {
-    *alive_ = nullptr;
     if (panel_ && IsWindow(panel_)) DestroyWindow(panel_);
     if (font_) DeleteObject(font_);
     if (field_brush_) DeleteObject(field_brush_);
@@ -122,7 +121,7 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
     if (is_open()) return;
     prompt_ = std::move(prompt);
     message_.clear();
-    ++generation_;
+    settles_.next();
     dpi_ = GetDpiForWindow(parent_);
     if (dpi_ == 0) dpi_ = 96;
     make_fonts();
@@ -187,7 +186,7 @@ void NativePasswordPrompt::focus() {
 void NativePasswordPrompt::close() {
     assert_on_loop();
     if (!is_open()) return;
-    ++generation_;
+    settles_.next();
     HWND panel = std::exchange(panel_, nullptr);
     field_ = accept_ = cancel_ = nullptr;
     prompt_ = {};
@@ -227,26 +226,15 @@ void NativePasswordPrompt::submit() {
     std::wstring typed(static_cast<std::size_t>(length) + 1, L'\0');
     GetWindowTextW(field_, typed.data(), length + 1);
     typed.resize(static_cast<std::size_t>(length));
-    std::weak_ptr<NativePasswordPrompt*> alive = alive_;
-    const unsigned generation = generation_;
     // Each submit sends the field as it stands; each answer is handled when it comes. A copy runs, as an answer
     // given at once may close the prompt and drop its own.
     auto run = prompt_.submit;
-    run(lib::text::from_wide(typed), [alive, generation](std::optional<std::string> failure) {
-        auto settle = [alive, generation, failure = std::move(failure)] {
-            auto held = alive.lock();
-            if (held && *held) (*held)->settle(generation, failure);
-        };
-        if (on_loop_thread()) {
-            settle();
-        } else {
-            post(std::move(settle));
-        }
-    });
+    run(lib::text::from_wide(typed),
+        settles_.settle([this](const std::optional<std::string>& failure) { settle(failure); }));
 }
 
-void NativePasswordPrompt::settle(unsigned generation, const std::optional<std::string>& failure) {
-    if (!is_open() || generation != generation_) return;
+void NativePasswordPrompt::settle(const std::optional<std::string>& failure) {
+    if (!is_open()) return;
     if (!failure) return close();
     message_ = lib::text::to_wide(*failure);
     SetWindowTextW(field_, L"");

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/prompt_settles.hpp"
 #include "shell/window.hpp"
 
 namespace shell::webview2 {
@@ -42,7 +43,7 @@ private:
     void draw_button(const DRAWITEMSTRUCT& item);
     void make_fonts();
     void submit();
-    void settle(unsigned generation, const std::optional<std::string>& failure);
+    void settle(const std::optional<std::string>& failure);
     int px(double logical) const;
     RECT card() const;
 
@@ -58,10 +59,7 @@ private:
     UINT dpi_ = 96;
     std::wstring message_;
     PasswordPrompt prompt_;
-    // Tells the settle of a closed prompt from the open one's.
-    unsigned generation_ = 0;
-    // Lets a settle posted to the loop find out whether this prompt still exists.
-    std::shared_ptr<NativePasswordPrompt*> alive_;
+    PromptSettles settles_;
 };
 
 }  // namespace shell::webview2

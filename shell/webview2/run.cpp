@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/shell_start.hpp"
 #include "shell/webview2/loop.hpp"
 #include "shell/webview2/runtime.hpp"
 #include "shell/webview2/webview2_app.hpp"
@@ -40,23 +41,13 @@ lib::Status run(RunConfig config) {
     // The application handle lives as long as the process. The runtime is checked once the guard has let this
     // start through: a second start only hands over.
     auto* app = new webview2::WebView2App(std::move(config), webview2::Runtime{});
-    if (app->config().manage_state) app->config().manage_state(*app);
-    for (const auto& plugin : app->config().plugins) {
-        if (!plugin.init) continue;
-        if (auto status = plugin.init(*app); !status) return lib::fail("plugin " + plugin.name + ": " + status.error());
-    }
+    if (auto status = start_plugins(*app, app->config()); !status) return status;
     if (auto status = guard_single_instance(*app); !status) return status;
     auto runtime = webview2::load_runtime();
     if (!runtime) return lib::fail(std::move(runtime).error());
     app->set_runtime(*runtime);
 
-    webview2::post([app] {
-        if (!app->config().setup) return;
-        if (auto status = app->config().setup(*app); !status) {
-            std::fprintf(stderr, "Failed to setup app: %s\n", status.error().c_str());
-            app->exit(101);
-        }
-    });
+    webview2::post([app] { run_setup(*app, app->config()); });
     end_process(app->run_loop());
 }
 

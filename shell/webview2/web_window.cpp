@@ -22,13 +22,6 @@ namespace {
 
 constexpr const wchar_t* window_class = L"PelorantWindow";
 
-std::string start_address(const std::string& url) {
-    if (url.find("://") != std::string::npos || url.starts_with("about:") || url.starts_with("data:")) return url;
-    std::string path = url;
-    while (!path.empty() && path.front() == '/') path.erase(path.begin());
-    return std::string(local_origin_scheme) + "://" + std::string(local_origin_host) + "/" + path;
-}
-
 void register_window_class(WNDPROC procedure) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -71,7 +64,10 @@ HICON icon_from(const RgbaImage& image) {
         out[i + 2] = in[i];
         out[i + 3] = in[i + 3];
     }
-    HBITMAP mask = CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr);
+    // The alpha channel decides; the mask, all zero, lets every pixel through.
+    const std::size_t mask_row = (image.width + 15) / 16 * 2;
+    const std::string mask_bits(mask_row * image.height, '\0');
+    HBITMAP mask = CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, mask_bits.data());
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmColor = colour;
@@ -113,7 +109,7 @@ lib::Status WebWindow::closed_failure() const {
     return lib::fail("the window `" + parts_.options.label + "` is closed");
 }
 
-lib::Status WebWindow::create(const std::filesystem::path& data_folder) {
+lib::Status WebWindow::create(std::optional<std::filesystem::path> data_folder) {
     assert_on_loop();
     data_folder_ = data_folder;
     create_window();
@@ -130,7 +126,7 @@ lib::Status WebWindow::create(const std::filesystem::path& data_folder) {
     if (!pump_until([&] { return created.has_value() || !open_; })) return lib::fail("the message loop ended");
     if (!created) return closed_failure();
     if (!*created) return *created;
-    load_own(start_address(parts_.options.url), false);
+    load_own(local_origin_address(parts_.options.url), false);
     return {};
 }
 
@@ -219,9 +215,10 @@ void WebWindow::start_web_view(std::function<void(lib::Status)> done) {
             if (FAILED(asked)) done(lib::fail(hresult_text("cannot create the WebView2 controller", asked)));
             return S_OK;
         });
-    const std::wstring folder = data_folder_.wstring();
-    const HRESULT asked =
-        app_.runtime().create_environment(nullptr, folder.c_str(), options.get(), on_environment.get());
+    // Without a per-user local folder the runtime keeps its own default data folder.
+    const std::wstring folder = data_folder_ ? data_folder_->wstring() : std::wstring();
+    const HRESULT asked = app_.runtime().create_environment(nullptr, data_folder_ ? folder.c_str() : nullptr,
+                                                            options.get(), on_environment.get());
     if (FAILED(asked)) done(lib::fail(hresult_text("cannot create the WebView2 environment", asked)));
 }
 
@@ -470,7 +467,10 @@ void WebWindow::recreate_web_view() {
 
 void WebWindow::destroy() {
     assert_on_loop();
-    if (window_) DestroyWindow(window_);
+    if (!window_) return;
+    // The window is hidden on its way out: that is no minimising.
+    closing_ = true;
+    DestroyWindow(window_);
 }
 
 lib::Result<std::string> WebWindow::url() const {
@@ -489,13 +489,13 @@ lib::Result<bool> WebWindow::shows_error_page() const {
 
 lib::Status WebWindow::load(std::string url) {
     if (!open_) return closed_failure();
-    post([this, url = std::move(url)] { when_view([this, url] { load_own(start_address(url), false); }); });
+    post([this, url = std::move(url)] { when_view([this, url] { load_own(local_origin_address(url), false); }); });
     return {};
 }
 
 lib::Status WebWindow::replace(std::string url) {
     if (!open_) return closed_failure();
-    post([this, url = std::move(url)] { when_view([this, url] { load_own(start_address(url), true); }); });
+    post([this, url = std::move(url)] { when_view([this, url] { load_own(local_origin_address(url), true); }); });
     return {};
 }
 
@@ -624,23 +624,8 @@ lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
 }
 
 lib::Status WebWindow::on_window_event(std::function<void(WindowEvent&)> hook) {
-    std::lock_guard lock(hooks_mutex_);
-    hooks_.push_back(std::move(hook));
+    hooks_.add(std::move(hook));
     return {};
-}
-
-void WebWindow::emit(WindowEvent& event) {
-    std::vector<std::function<void(WindowEvent&)>> hooks;
-    {
-        std::lock_guard lock(hooks_mutex_);
-        hooks = hooks_;
-    }
-    for (auto& hook : hooks) hook(event);
-}
-
-void WebWindow::emit(WindowEvent::Kind kind) {
-    WindowEvent event{kind, nullptr};
-    emit(event);
 }
 
 void WebWindow::resize_view() {
@@ -681,7 +666,7 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             if (!parts_.options.closable) request.prevent();
             WindowEvent event{WindowEvent::Kind::CloseRequested, &request};
             emit(event);
-            if (!request.prevented()) DestroyWindow(window);
+            if (!request.prevented()) destroy();
             return 0;
         }
         case WM_DESTROY: {
@@ -702,14 +687,14 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_SIZE:
             if (wparam == SIZE_MINIMIZED) {
-                if (open_) emit(WindowEvent::Kind::Minimized);
+                if (open_ && !closing_) emit(WindowEvent::Kind::Minimized);
             } else {
                 resize_view();
                 if (prompt_) prompt_->layout();
             }
             break;
         case WM_SHOWWINDOW:
-            if (wparam == FALSE && open_) emit(WindowEvent::Kind::Minimized);
+            if (wparam == FALSE && open_ && !closing_) emit(WindowEvent::Kind::Minimized);
             break;
         case WM_MOVE:
         case WM_MOVING:
@@ -769,6 +754,10 @@ HRESULT WebWindow::on_navigation_starting(ICoreWebView2NavigationStartingEventAr
     if (in_frame) return S_OK;
     UINT64 id = 0;
     args->get_NavigationId(&id);
+    // A redirect goes on with the load that started already.
+    BOOL redirected = FALSE;
+    args->get_IsRedirected(&redirected);
+    if (redirected && started_.count(id)) return S_OK;
     started_.insert(id);
     if (parts_.page_load) parts_.page_load(*this, PageLoad{PageLoad::Kind::Started, navigation.url});
     return S_OK;
@@ -799,15 +788,17 @@ HRESULT WebWindow::on_navigation_completed(ICoreWebView2NavigationCompletedEvent
     args->get_WebErrorStatus(&status);
     UINT64 id = 0;
     args->get_NavigationId(&id);
-    // A navigation cancelled here or replaced by the next one shows no error page.
+    responsive_again();
+    // Only a navigation that started (the hook let it) can end in the error page; one cancelled or replaced by
+    // the next one shows none.
+    if (started_.erase(id) == 0) return S_OK;
     if (!success && status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED) {
         error_page_ = true;
         own_load_.reset();
     } else if (success) {
         error_page_ = false;
     }
-    responsive_again();
-    if (started_.erase(id) == 0 || !parts_.page_load) return S_OK;
+    if (!parts_.page_load) return S_OK;
     TaskString source;
     view_->get_Source(source.put());
     parts_.page_load(*this, PageLoad{PageLoad::Kind::Finished, source.utf8()});
@@ -881,6 +872,7 @@ HRESULT WebWindow::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) 
             error_page_ = false;
             unresponsive_ = false;
             view_ready_ = false;
+            started_.clear();
             ++view_generation_;
             emit(WindowEvent::Kind::WebProcessEnded);
             post([this] {

@@ -15,20 +15,12 @@
 #include "shell/webview2/com.hpp"
 #include "shell/webview2/password_prompt.hpp"
 #include "shell/window.hpp"
+#include "shell/window_event_hooks.hpp"
+#include "shell/window_parts.hpp"
 
 namespace shell::webview2 {
 
 class WebView2App;
-
-// What a window builder collected before the build.
-struct WindowParts {
-    WindowOptions options;
-    std::vector<std::string> init_scripts;
-    std::function<void(Window&, const PageLoad&)> page_load;
-    std::function<bool(const Navigation&)> navigation;
-    std::function<bool(Window&, const KeyPress&)> key;
-    std::function<bool()> print;
-};
 
 // One top-level window holding one WebView2 controller. The window and the web view are touched on the loop
 // only; the public operations post there.
@@ -54,7 +46,7 @@ public:
 
     // On the loop (asserted): creates the window and its web view, waits until the web view is ready and
     // starts loading the start page.
-    lib::Status create(const std::filesystem::path& data_folder);
+    lib::Status create(std::optional<std::filesystem::path> data_folder);
     // On the loop (asserted): destroys the window without counting as the user's close.
     void destroy();
     HWND handle() const { return window_; }
@@ -79,8 +71,8 @@ private:
     void when_view(std::function<void()> work);
     void recreate_web_view();
 
-    void emit(WindowEvent& event);
-    void emit(WindowEvent::Kind kind);
+    void emit(WindowEvent& event) { hooks_.emit(event); }
+    void emit(WindowEvent::Kind kind) { hooks_.emit(kind); }
     bool ask_key(const KeyPress& press);
     void load_own(const std::string& address, bool replace);
     void enter_fullscreen();
@@ -103,7 +95,7 @@ private:
 
     WebView2App& app_;
     WindowParts parts_;
-    std::filesystem::path data_folder_;
+    std::optional<std::filesystem::path> data_folder_;
     HWND window_ = nullptr;
     Com<ICoreWebView2Environment> environment_;
     Com<ICoreWebView2Controller> controller_;
@@ -121,6 +113,7 @@ private:
     // Counts the main frame's documents: a reply to a call of an earlier document is not posted.
     unsigned document_ = 0;
     std::atomic<bool> open_{false};
+    bool closing_ = false;
     // The web view's address as the loop last saw it, for callers on other threads.
     mutable std::mutex source_mutex_;
     std::string source_;
@@ -133,8 +126,7 @@ private:
     DWORD framed_style_ = 0;
     WINDOWPLACEMENT framed_placement_{};
     HICON icon_ = nullptr;
-    mutable std::mutex hooks_mutex_;
-    std::vector<std::function<void(WindowEvent&)>> hooks_;
+    WindowEventHooks hooks_;
 };
 
 }  // namespace shell::webview2

@@ -3,75 +3,36 @@
 #include <cstdio>
 
 #include "shell/process_args.hpp"
+#include "shell/shell_start.hpp"
 #include "shell/webview2/loop.hpp"
 
 namespace shell::webview2 {
 
-namespace {
-
-class Builder : public WindowBuilder {
-public:
-    Builder(WebView2App& app, WindowOptions options) : app_(app) { parts_.options = std::move(options); }
-
-    void add_init_script(std::string script) override { parts_.init_scripts.push_back(std::move(script)); }
-    void on_page_load(std::function<void(Window&, const PageLoad&)> hook) override {
-        parts_.page_load = std::move(hook);
-    }
-    void on_navigation(std::function<bool(const Navigation&)> hook) override { parts_.navigation = std::move(hook); }
-    void on_key(std::function<bool(Window&, const KeyPress&)> hook) override { parts_.key = std::move(hook); }
-    void on_print(std::function<bool()> hook) override { parts_.print = std::move(hook); }
-    lib::Result<std::shared_ptr<Window>> build() override {
-        return on_loop([this] { return app_.build(parts_); });
-    }
-
-private:
-    WebView2App& app_;
-    WindowParts parts_;
-};
-
-}  // namespace
-
 WebView2App::WebView2App(RunConfig config, Runtime runtime)
     : config_(std::move(config)), runtime_(runtime), paths_(config_.identifier) {}
 
-std::shared_ptr<Window> WebView2App::window(std::string_view label) {
-    std::lock_guard lock(mutex_);
-    auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second;
-}
+std::shared_ptr<Window> WebView2App::window(std::string_view label) { return windows_.find(label); }
 
 lib::Result<std::unique_ptr<WindowBuilder>> WebView2App::window_builder(WindowOptions options) {
-    std::unique_ptr<WindowBuilder> builder = std::make_unique<Builder>(*this, std::move(options));
+    std::unique_ptr<WindowBuilder> builder = std::make_unique<PartsBuilder>(
+        std::move(options), [this](const WindowParts& parts) { return on_loop([&] { return build(parts); }); });
     return builder;
-}
-
-lib::Result<std::filesystem::path> WebView2App::data_folder(const WindowOptions& options) const {
-    if (options.data_folder) return *options.data_folder;
-    return paths_.local_dir();
 }
 
 lib::Result<std::shared_ptr<Window>> WebView2App::build(WindowParts parts) {
     assert_on_loop();
     const std::string label = parts.options.label;
-    {
-        std::lock_guard lock(mutex_);
-        if (windows_.count(label)) return lib::fail("a window with the label `" + label + "` already exists");
+    if (windows_.find(label)) return lib::fail("a window with the label `" + label + "` already exists");
+    auto folder = web_view_data_folder(parts.options, paths_);
+    if (folder) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*folder, ignored);
     }
-    auto folder = data_folder(parts.options);
-    if (!folder) return lib::fail("the web view's data folder: " + folder.error());
-    std::error_code ignored;
-    std::filesystem::create_directories(*folder, ignored);
     auto window = std::make_shared<WebWindow>(*this, std::move(parts));
-    {
-        std::lock_guard lock(mutex_);
-        windows_[label] = window;
-    }
-    if (auto created = window->create(*folder); !created) {
-        {
-            std::lock_guard lock(mutex_);
-            windows_.erase(label);
-            closed_.push_back(window);
-        }
+    if (auto added = windows_.add(label, window); !added) return lib::fail(added.error());
+    if (auto created = window->create(std::move(folder)); !created) {
+        // No longer counted, so that its end is not the last window's close.
+        (void)windows_.closed(label);
         window->destroy();
         return lib::fail(created.error());
     }
@@ -81,28 +42,12 @@ lib::Result<std::shared_ptr<Window>> WebView2App::build(WindowParts parts) {
 
 void WebView2App::window_closed(const std::string& label) {
     assert_on_loop();
-    bool last = false;
-    {
-        std::lock_guard lock(mutex_);
-        auto found = windows_.find(label);
-        // A window whose build failed is no longer counted: its end is not the last window's close.
-        if (found == windows_.end()) return;
-        closed_.push_back(found->second);
-        windows_.erase(found);
-        last = windows_.empty() && !cleaning_up_;
-    }
-    if (last) exit(0);
+    if (windows_.closed(label)) exit(0);
 }
 
 bool WebView2App::filter_key(MSG& message) {
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    std::shared_ptr<WebWindow> owner;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [label, window] : windows_) {
-            if (window->handle() == root) owner = window;
-        }
-    }
+    auto owner = windows_.find_if([root](const WebWindow& window) { return window.handle() == root; });
     return owner && owner->filter_key(message);
 }
 
@@ -147,13 +92,7 @@ void WebView2App::restart() {
 void WebView2App::cleanup_before_exit() {
     // A loop that can no longer run the work holds nothing left to release.
     (void)on_loop([this] {
-        std::vector<std::shared_ptr<WebWindow>> windows;
-        {
-            std::lock_guard lock(mutex_);
-            cleaning_up_ = true;
-            for (auto& [label, window] : windows_) windows.push_back(window);
-        }
-        for (auto& window : windows) window->destroy();
+        for (auto& window : windows_.clean_up()) window->destroy();
         std::unique_ptr<win32::SingleInstanceGuard> guard;
         {
             std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 #include "shell/webview2/web_window.hpp"
 #include "shell/win32/paths.hpp"
 #include "shell/win32/single_instance.hpp"
+#include "shell/window_registry.hpp"
 
 namespace shell::webview2 {
 
@@ -44,19 +45,14 @@ public:
     int run_loop();
 
 private:
-    // Where the web view keeps its data: the folder the options name, else the per-user local folder.
-    lib::Result<std::filesystem::path> data_folder(const WindowOptions& options) const;
-
     RunConfig config_;
     Runtime runtime_;
     win32::KnownFolderPaths paths_;
     ThreadTasks tasks_;
+    WindowRegistry<WebWindow> windows_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<WebWindow>, std::less<>> windows_;
-    std::vector<std::shared_ptr<WebWindow>> closed_;
     std::unique_ptr<win32::SingleInstanceGuard> guard_;
     std::optional<int> exit_code_;
-    bool cleaning_up_ = false;
 };
 
 }  // namespace shell::webview2

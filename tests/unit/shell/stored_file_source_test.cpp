@@ -101,3 +101,17 @@ TEST(ContentTypeFor, NamesTheLocalScreensKinds) {
 }
 
 }  // namespace
+
+TEST(LocalOriginAddress, PutsPathsOfTheLocalScreenAtTheLocalOrigin) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"index.html", "pelorant://pelorant.invalid/index.html"},
+        {"/index.html?cambiar=1", "pelorant://pelorant.invalid/index.html?cambiar=1"},
+        {"//index.html", "pelorant://pelorant.invalid/index.html"},
+        {"", "pelorant://pelorant.invalid/"},
+        {"http://pelorant/", "http://pelorant/"},
+        {"pelorant://pelorant.invalid/a.css", "pelorant://pelorant.invalid/a.css"},
+        {"about:blank", "about:blank"},
+        {"data:text/html,x", "data:text/html,x"},
+    };
+    for (const auto& [url, address] : cases) EXPECT_EQ(shell::local_origin_address(url), address) << url;
+}
