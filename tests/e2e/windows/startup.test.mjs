@@ -43,22 +43,22 @@ test('the client starts on the local screen and answers its loads from the store
       ];
       for (const [file, type, bytes] of served) {
         const answer = await client.command('resource', { url: `pelorant://pelorant.invalid${file}` });
-        assert.equal(answer.handled, true, file);
+        assert.deepEqual([answer.matched, answer.handled], [true, true], file);
         assert.deepEqual([answer.status, header(answer.headers, 'Content-Type')], [200, type], file);
         assert.ok(Buffer.from(answer.body_base64, 'base64').equals(bytes), `${file}: the stored bytes`);
       }
       for (const url of ['pelorant://pelorant.invalid/nada.html', 'pelorant://pelorant.invalid/fonts/',
                          'pelorant://pelorant.invalid/../CMakeLists.txt', 'pelorant://otro.invalid/index.html']) {
         const answer = await client.command('resource', { url });
-        assert.deepEqual([answer.handled, answer.status], [true, 404], url);
+        assert.deepEqual([answer.matched, answer.handled, answer.status], [true, true, 404], url);
       }
       assert.ok(client.program.running, output(client.program));
       assert.deepEqual(client.channel.all('unimplemented'), []);
     });
   });
 
-test('a page call with the invoke key is answered exactly once; one without it, or no call at all, is dropped ' +
-     'with one line', { timeout: 300000 }, async () => {
+test('a page call with the invoke key is answered exactly once; a message without it, or that is no call, is ' +
+     'dropped with one line and no answer', { timeout: 300000 }, async () => {
   await withWineSession({ server: false }, async (session) => {
     const client = await startClient(session);
     await client.loaded(localScreen, { timeout: 120000 });
@@ -88,7 +88,8 @@ test('a page call with the invoke key is answered exactly once; one without it, 
     await new Promise((resolve) => setTimeout(resolve, 3000));
 
     assert.deepEqual(client.answers(answered), [{ id: answered, ok: true, value: version }]);
-    assert.deepEqual(client.answers(rejected).map((a) => a.ok), [false]);
+    assert.deepEqual(client.answers(rejected),
+                     [{ id: rejected, ok: false, value: 'Command no_such_command not allowed by ACL' }]);
     assert.deepEqual(client.answers(last), [{ id: last, ok: true, value: false }]);
     for (const id of [900, 901, 902, 903, 904, 905, 906, 907]) assert.deepEqual(client.answers(id), [], `call ${id}`);
     const replies = client.channel.all('post_message').length + client.channel.all('post_message_json').length;

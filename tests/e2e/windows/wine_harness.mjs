@@ -13,8 +13,8 @@ import { FakeChannel } from './fake_channel.mjs';
 const run = promisify(execFile);
 
 export const buildDir = process.env.PELORANT_BUILD_DIR || path.join(sourceDir, 'build-windows');
-export const appDir = path.join(buildDir, 'e2e-app');
-export const clientExe = path.join(appDir, 'pelorant-testkey.exe');
+// The client as an installation holds it, the fake runtime beside it (tests/windows.cmake copies them there).
+export const clientExe = path.join(buildDir, 'e2e-app', 'pelorant-testkey.exe');
 export const localScreen = 'pelorant://pelorant.invalid/index.html';
 const templatePrefix = process.env.WINEPREFIX || path.join(buildDir, 'wine-e2e');
 const wine = process.env.PELORANT_WINE64 || '/usr/lib/wine/wine64';
@@ -87,7 +87,7 @@ export async function withWineSession(options, body) {
 }
 
 // The invoke key in the page-script API text the client added: `var key = "...";`.
-export function keyOfScript(script) {
+function keyOfScript(script) {
   const match = /var key = ("(?:[^"\\]|\\.)*");/.exec(script);
   return match ? JSON.parse(match[1]) : null;
 }
@@ -115,19 +115,17 @@ export async function startClient(session, args = [], { env = {} } = {}) {
       return channel.waitForRecord((r) => r.what === 'navigation_completed' && r.url === url && r.success,
                                    { from, timeout, what: `the load of ${url}` });
     },
-    // A string message as the page script posts it; gives its id.
+    // A string message as the page script posts it.
     post(text) {
       return channel.command('web_message', { text });
     },
-    // A page call as the page-script API sends it, with the key unless `key` says otherwise (null: none);
-    // gives the id. Answers come as post_message records (`answers(id)`).
-    async send(cmd, args = {}, { key } = {}) {
+    // A page call as the page-script API sends it; gives its id. Answers come as post_message records
+    // (`answers(id)`).
+    async send(cmd, args = {}) {
       const id = ++ids;
-      const message = { id, cmd, args: JSON.stringify(args), raw: false };
-      const used = key === undefined ? await client.key() : key;
-      if (used !== null) message.key = used;
-      // What location.href gives the page; the client itself reads the source from the web view.
-      message.url = (await channel.command('state')).source;
+      // The url is what location.href gives the page; the client itself reads the source from the web view.
+      const message = { id, cmd, args: JSON.stringify(args), raw: false, key: await client.key(),
+                        url: (await channel.command('state')).source };
       await client.post(JSON.stringify(message));
       return id;
     },
@@ -152,10 +150,6 @@ export async function startClient(session, args = [], { env = {} } = {}) {
     async windows() {
       return (await channel.command('windows')).windows;
     },
-    async stop() {
-      await program.stop();
-      await channel.close();
-    },
   };
   return client;
 }
@@ -164,7 +158,7 @@ export async function startClient(session, args = [], { env = {} } = {}) {
 // check, whether the PC is shared, and then the page's own move to the server's start page. Gives the answer to
 // find_server and the fake's reply to that navigation.
 export async function localScreenRoad(client) {
-  assert(await client.call('app_version'), 'app_version');
+  mustSucceed(await client.call('app_version'), 'app_version');
   const found = await client.call('find_server');
   if (!found.ok) return { found };
   await client.call('check_update');
@@ -199,9 +193,9 @@ export function waitForPrompt(client, shown, what) {
   });
 }
 
-function assert(answer, what) {
+function mustSucceed(answer, what) {
   if (!answer.ok) throw new Error(`${what} failed: ${JSON.stringify(answer.value)}`);
 }
 
-// The program's standard error, for assertions that show it.
+// What the program wrote, for the messages of failed assertions.
 export const output = (program) => `stdout:\n${program.stdout}\nstderr:\n${program.stderr}`;
