@@ -30,7 +30,7 @@ target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(unit_tests PRIVATE pelorant_resources pelorant_client pelorant_config pelorant_shell
   pelorant_lib pelorant_test_key gmock gtest_main PkgConfig::SODIUM ZLIB::ZLIB user32 gdi32 shell32 ws2_32)
 if(TARGET pelorant_shell_webview2)
-  target_link_libraries(unit_tests PRIVATE pelorant_shell_webview2)
+  target_link_libraries(unit_tests PRIVATE pelorant_shell_webview2 pelorant_webview2_sdk)
 endif()
 pelorant_copy_runtime_dlls(unit_tests)
 target_compile_definitions(unit_tests PRIVATE

@@ -278,82 +278,59 @@ void WebWindow::apply_settings() {
     }
 }
 
-void WebWindow::add_handlers() {
-    const unsigned generation = view_generation_;
+// Registers `react` for an event of the web view or its controller; it runs only while that web view is the
+// window's own. The handler holds the window by a plain pointer: the application keeps every window until the
+// process ends.
+template <class Interface, class Sender, class Add, class React>
+void WebWindow::listen(Sender* sender, Add add, const IID& iid, React react) {
     EventRegistrationToken token{};
-    // Each handler holds the window by a plain pointer: the application keeps every window until the process
-    // ends, and a handler of a web view that has gone does nothing.
-    auto live = [this, generation] { return generation == view_generation_ && open_; };
-    view_->add_NavigationStarting(handler<ICoreWebView2NavigationStartingEventHandler>(
-                                      IID_ICoreWebView2NavigationStartingEventHandler,
-                                      [this, live](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                          return live() ? on_navigation_starting(args, false) : S_OK;
+    (sender->*add)(handler<Interface>(iid,
+                                      [this, generation = view_generation_, react](auto*, auto* args) -> HRESULT {
+                                          return generation == view_generation_ && open_ ? react(args) : S_OK;
                                       })
-                                      .get(),
-                                  &token);
-    view_->add_FrameNavigationStarting(
-        handler<ICoreWebView2NavigationStartingEventHandler>(
-            IID_ICoreWebView2NavigationStartingEventHandler,
-            [this, live](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                return live() ? on_navigation_starting(args, true) : S_OK;
+                       .get(),
+                   &token);
+}
+
+void WebWindow::add_handlers() {
+    ICoreWebView2* view = view_.get();
+    listen<ICoreWebView2NavigationStartingEventHandler>(
+        view, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+        [this](ICoreWebView2NavigationStartingEventArgs* args) { return on_navigation_starting(args, false); });
+    listen<ICoreWebView2NavigationStartingEventHandler>(
+        view, &ICoreWebView2::add_FrameNavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+        [this](ICoreWebView2NavigationStartingEventArgs* args) { return on_navigation_starting(args, true); });
+    listen<ICoreWebView2ContentLoadingEventHandler>(
+        view, &ICoreWebView2::add_ContentLoading, IID_ICoreWebView2ContentLoadingEventHandler,
+        [this](ICoreWebView2ContentLoadingEventArgs* args) { return on_content_loading(args); });
+    listen<ICoreWebView2SourceChangedEventHandler>(
+        view, &ICoreWebView2::add_SourceChanged, IID_ICoreWebView2SourceChangedEventHandler,
+        [this](ICoreWebView2SourceChangedEventArgs*) { return on_source_changed(); });
+    listen<ICoreWebView2NavigationCompletedEventHandler>(
+        view, &ICoreWebView2::add_NavigationCompleted, IID_ICoreWebView2NavigationCompletedEventHandler,
+        [this](ICoreWebView2NavigationCompletedEventArgs* args) { return on_navigation_completed(args); });
+    listen<ICoreWebView2WebMessageReceivedEventHandler>(
+        view, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+        [this](ICoreWebView2WebMessageReceivedEventArgs* args) { return on_web_message(args); });
+    listen<ICoreWebView2ProcessFailedEventHandler>(
+        view, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+        [this](ICoreWebView2ProcessFailedEventArgs* args) { return on_process_failed(args); });
+    listen<ICoreWebView2WebResourceRequestedEventHandler>(
+        view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+        [this](ICoreWebView2WebResourceRequestedEventArgs* args) { return on_resource(args); });
+    listen<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+        view, &ICoreWebView2::add_ContainsFullScreenElementChanged,
+        IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+        [this](IUnknown*) { return on_element_fullscreen(); });
+    EventRegistrationToken token{};
+    // Refused also for a web view that has gone.
+    view_->add_NewWindowRequested(
+        handler<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [this, generation = view_generation_](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                if (generation != view_generation_ || !open_) return args->put_Handled(TRUE);
+                return on_new_window(args);
             })
-            .get(),
-        &token);
-    view_->add_ContentLoading(handler<ICoreWebView2ContentLoadingEventHandler>(
-                                  IID_ICoreWebView2ContentLoadingEventHandler,
-                                  [this, live](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
-                                      return live() ? on_content_loading(args) : S_OK;
-                                  })
-                                  .get(),
-                              &token);
-    view_->add_SourceChanged(handler<ICoreWebView2SourceChangedEventHandler>(
-                                 IID_ICoreWebView2SourceChangedEventHandler,
-                                 [this, live](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
-                                     return live() ? on_source_changed() : S_OK;
-                                 })
-                                 .get(),
-                             &token);
-    view_->add_NavigationCompleted(handler<ICoreWebView2NavigationCompletedEventHandler>(
-                                       IID_ICoreWebView2NavigationCompletedEventHandler,
-                                       [this, live](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                                           return live() ? on_navigation_completed(args) : S_OK;
-                                       })
-                                       .get(),
-                                   &token);
-    view_->add_WebMessageReceived(handler<ICoreWebView2WebMessageReceivedEventHandler>(
-                                      IID_ICoreWebView2WebMessageReceivedEventHandler,
-                                      [this, live](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                                          return live() ? on_web_message(args) : S_OK;
-                                      })
-                                      .get(),
-                                  &token);
-    view_->add_NewWindowRequested(handler<ICoreWebView2NewWindowRequestedEventHandler>(
-                                      IID_ICoreWebView2NewWindowRequestedEventHandler,
-                                      [this, live](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                          // Refused also for a web view that has gone.
-                                          if (!live()) return args->put_Handled(TRUE);
-                                          return on_new_window(args);
-                                      })
-                                      .get(),
-                                  &token);
-    view_->add_ProcessFailed(handler<ICoreWebView2ProcessFailedEventHandler>(
-                                 IID_ICoreWebView2ProcessFailedEventHandler,
-                                 [this, live](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                                     return live() ? on_process_failed(args) : S_OK;
-                                 })
-                                 .get(),
-                             &token);
-    view_->add_WebResourceRequested(handler<ICoreWebView2WebResourceRequestedEventHandler>(
-                                        IID_ICoreWebView2WebResourceRequestedEventHandler,
-                                        [this, live](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                                            return live() ? on_resource(args) : S_OK;
-                                        })
-                                        .get(),
-                                    &token);
-    view_->add_ContainsFullScreenElementChanged(
-        handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
-            IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler,
-            [this, live](ICoreWebView2*, IUnknown*) { return live() ? on_element_fullscreen() : S_OK; })
             .get(),
         &token);
     // As the GTK web view does by default: no page gets a permission (camera, microphone, location,
@@ -368,29 +345,23 @@ void WebWindow::add_handlers() {
     const std::wstring filter = lib::text::to_wide(local_origin_scheme) + L"://*";
     view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 
-    controller_->add_AcceleratorKeyPressed(
-        handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
-            IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
-            [this, live](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-                return live() ? on_accelerator_key(args) : S_OK;
-            })
-            .get(),
-        &token);
-    controller_->add_GotFocus(
-        handler<ICoreWebView2FocusChangedEventHandler>(IID_ICoreWebView2FocusChangedEventHandler,
-                                                       [this, live](ICoreWebView2Controller*, IUnknown*) -> HRESULT {
-                                                           // While the prompt is open, the focus goes back to its
-                                                           // field.
-                                                           if (live() && prompt_ && prompt_->is_open()) {
-                                                               post([this] {
-                                                                   if (open_ && prompt_ && prompt_->is_open())
-                                                                       prompt_->focus();
-                                                               });
-                                                           }
-                                                           return S_OK;
-                                                       })
-            .get(),
-        &token);
+    ICoreWebView2Controller* controller = controller_.get();
+    listen<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+        IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+        [this](ICoreWebView2AcceleratorKeyPressedEventArgs* args) { return on_accelerator_key(args); });
+    listen<ICoreWebView2FocusChangedEventHandler>(controller, &ICoreWebView2Controller::add_GotFocus,
+                                                  IID_ICoreWebView2FocusChangedEventHandler,
+                                                  [this](IUnknown*) -> HRESULT {
+                                                      // While the prompt is open, the focus goes back to its field.
+                                                      if (prompt_ && prompt_->is_open()) {
+                                                          post([this] {
+                                                              if (open_ && prompt_ && prompt_->is_open())
+                                                                  prompt_->focus();
+                                                          });
+                                                      }
+                                                      return S_OK;
+                                                  });
 }
 
 void WebWindow::add_scripts(std::function<void(lib::Status)> done) {
@@ -641,6 +612,8 @@ bool WebWindow::filter_key(MSG& message) {
     // While the prompt is open every key belongs to it.
     if (prompt_ && prompt_->is_open()) return prompt_->on_key(message);
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
+    // Keys for the web view's windows reach the hook through AcceleratorKeyPressed; here only the window's own.
+    if (message.hwnd != window_) return false;
     const auto scan = static_cast<unsigned>((message.lParam >> 16) & 0xFF);
     const bool extended = ((message.lParam >> 24) & 1) != 0;
     // A key the hook takes reaches nothing else; Alt+F4 that it leaves closes the window the ordinary way.

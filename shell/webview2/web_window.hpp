@@ -65,6 +65,8 @@ private:
     void on_controller(ICoreWebView2Controller* controller, const std::function<void(lib::Status)>& done);
     void apply_settings();
     void add_handlers();
+    template <class Interface, class Sender, class Add, class React>
+    void listen(Sender* sender, Add add, const IID& iid, React react);
     void add_scripts(std::function<void(lib::Status)> done);
     void view_ready();
     // Runs work once the web view is ready (at once when it is).

@@ -37,17 +37,31 @@ async function startDisplay() {
   return { display: `:${number}`, stop: () => { try { process.kill(-xvfb.pid, 'SIGKILL'); } catch { /* gone */ } } };
 }
 
+const wineEnv = {
+  WINEPREFIX: path.join(buildDir, 'wine-fake-webview2'),
+  WINEARCH: 'win64',
+  WINEDEBUG: '-all',
+  WINEDLLOVERRIDES: 'mscoree=;mshtml=',
+};
+
+// The first start of a prefix sets it up, which takes a while: it happens once, before the host's starts, on the
+// display the host will use (the prefix's desktop process stays on the display it was started with).
+function preparePrefix(display) {
+  return new Promise((resolve, reject) => {
+    const boot = spawn(wine, ['wineboot', '--init'], { env: { ...process.env, ...wineEnv, DISPLAY: display }, stdio: 'ignore' });
+    boot.once('error', reject);
+    boot.once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`wineboot exited with ${code}`))));
+  });
+}
+
 // One start of the host with the fake beside it, and the control channel the fake connects to.
 async function startHost(display, extraEnv = {}) {
   const server = net.createServer();
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const env = {
     ...process.env,
+    ...wineEnv,
     DISPLAY: display,
-    WINEPREFIX: path.join(buildDir, 'wine-fake-webview2'),
-    WINEARCH: 'win64',
-    WINEDEBUG: '-all',
-    WINEDLLOVERRIDES: 'mscoree=;mshtml=',
     PELORANT_FAKE_WEBVIEW2_PORT: String(server.address().port),
     ...extraEnv,
   };
@@ -97,9 +111,10 @@ async function startHost(display, extraEnv = {}) {
 
 const decode = (base64) => Buffer.from(base64, 'base64').toString('utf8');
 
-test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing', timeout: 300000 }, async (t) => {
+test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing', timeout: 550000 }, async (t) => {
   const { display, stop } = await startDisplay();
   t.after(stop);
+  await preparePrefix(display);
 
   await t.test('start-up: the host\'s requests are recorded and its own start page is answered', async (st) => {
     const host = await startHost(display);
@@ -123,6 +138,7 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
     assert.equal(answer.reason, 'OK');
     assert.deepEqual(answer.headers, { 'Content-Type': 'text/html', 'X-Test': 'one' });
     assert.equal(decode(answer.body_base64), `answer for ${start}`);
+    assert.deepEqual((await host.record('document_created', (r) => r.id === starting.id)).scripts, ['1']);
     const completed = await host.record('navigation_completed', (r) => r.id === starting.id);
     assert.equal(completed.success, true);
 
@@ -164,7 +180,8 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
       const state = await host.command('window_state');
       assert.equal(state.title, 'script 1');
       assert.equal(state.focus_class, 'PelorantFakeWebView2');
-      const keys = [[{ vk: 0x7a }, true], [{ vk: 0x51, ctrl: true, shift: true }, true], [{ vk: 0x51, ctrl: true }, false]];
+      const keys = [[{ vk: 0x7a }, true], [{ vk: 0x51, ctrl: true, shift: true }, true], [{ vk: 0x51, ctrl: true }, false],
+                    [{ vk: 0x51, ctrl: true, shift: true, kind: 'KEY_UP' }, true]];
       for (const [key, handled] of keys) {
         assert.equal((await host.command('accelerator_key', key)).handled, handled, JSON.stringify(key));
       }
@@ -173,6 +190,17 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
       await waitFor(async () => (await host.command('window_state')).title === 'key 122', 'the key in the title');
       const { windows } = await host.command('windows');
       assert.ok(windows.some((w) => w.class === 'PelorantFakeWebView2' && w.visible));
+    });
+
+    await st.test('permissions, dialogs and full screen elements', async () => {
+      assert.equal((await host.command('permission_requested', { kind: 'CAMERA' })).state, 'DENY');
+      // The runtime shows its own dialogs while they are on, raising nothing.
+      assert.equal((await host.command('script_dialog', { kind: 'ALERT', message: 'hello' })).raised, false);
+      await host.command('full_screen', { value: true });
+      assert.equal((await host.command('window_state')).title, 'full screen element');
+      await host.command('full_screen', { value: false });
+      assert.equal((await host.command('window_state')).title, 'no full screen element');
+      assert.equal((await host.command('window_close_requested')).ok, true);
     });
 
     await st.test('state, a renderer failure, and the window manager\'s close', async () => {

@@ -154,6 +154,44 @@ void process_failed(const json& command, const Reply& reply) {
     reply.ok();
 }
 
+void permission_requested(const json& command, const Reply& reply) {
+    const auto name = text_field(command, "kind").value_or("");
+    const auto kind = permission_kind_named(name);
+    if (!kind) return reply.fail("no such permission kind: " + name);
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    const std::wstring url = text_field(command, "url") ? wide(*text_field(command, "url")) : view->source();
+    view->request_permission(url, *kind, flag_field(command, "user_initiated", true),
+                             [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void script_dialog(const json& command, const Reply& reply) {
+    const auto name = text_field(command, "kind").value_or("ALERT");
+    const auto kind = script_dialog_kind_named(name);
+    if (!kind) return reply.fail("no such script dialog kind: " + name);
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->open_script_dialog(*kind, wide(text_field(command, "message").value_or("")),
+                             wide(text_field(command, "default_text").value_or("")),
+                             [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void full_screen(const json& command, const Reply& reply) {
+    const auto found = command.find("value");
+    if (found == command.end() || !found->is_boolean()) return reply.fail("full_screen needs a boolean value");
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->set_full_screen_element(found->get<bool>());
+    reply.ok();
+}
+
+void window_close_requested(const json&, const Reply& reply) {
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->request_window_close();
+    reply.ok();
+}
+
 std::optional<COREWEBVIEW2_KEY_EVENT_KIND> key_event_kind_named(std::string_view name) {
     if (name == "KEY_DOWN") return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
     if (name == "KEY_UP") return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
@@ -177,9 +215,10 @@ void accelerator_key(const json& command, const Reply& reply) {
     const auto scan = static_cast<UINT>(number_field(command, "scan").value_or(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)));
     const bool alt = flag_field(command, "alt", false);
     const bool up = *kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP || *kind == COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
-    // As the keyboard message would carry it: one repeat, the scan code, Alt as the context, and for a release
-    // the previous state and the transition.
+    // As the keyboard message would carry it: one repeat, the scan code, the extended-key flag, Alt as the context,
+    // and for a release the previous state and the transition.
     UINT32 lparam = 1 | ((scan & 0xff) << 16);
+    if (flag_field(command, "extended", false)) lparam |= 1u << 24;
     if (alt) lparam |= 1u << 29;
     if (up) lparam |= (1u << 30) | (1u << 31);
     // The host reads the modifiers with GetKeyState while it handles the event.
@@ -217,8 +256,9 @@ void send_input(const json& command, const Reply& reply) {
             if (!vk || *vk <= 0 || *vk > 0xfe) return reply.fail("each key needs a vk");
             const auto scan =
                 number_field(key, "scan").value_or(MapVirtualKeyW(static_cast<UINT>(*vk), MAPVK_VK_TO_VSC));
-            inputs.push_back(key_input(static_cast<WORD>(*vk), static_cast<WORD>(scan),
-                                       flag_field(key, "up", false) ? KEYEVENTF_KEYUP : 0));
+            const DWORD flags = (flag_field(key, "up", false) ? KEYEVENTF_KEYUP : 0) |
+                                (flag_field(key, "extended", false) ? KEYEVENTF_EXTENDEDKEY : 0);
+            inputs.push_back(key_input(static_cast<WORD>(*vk), static_cast<WORD>(scan), flags));
         }
     } else {
         return reply.fail("send_input needs a text or keys");
@@ -295,6 +335,10 @@ const std::map<std::string, Command, std::less<>> commands = {
     {"resource", resource},
     {"new_window", new_window},
     {"process_failed", process_failed},
+    {"permission_requested", permission_requested},
+    {"script_dialog", script_dialog},
+    {"full_screen", full_screen},
+    {"window_close_requested", window_close_requested},
     {"accelerator_key", accelerator_key},
     {"send_input", send_input},
     {"post_close", post_close},

@@ -254,6 +254,14 @@ HRESULT WebMessageReceivedArgs::TryGetWebMessageAsString(LPWSTR* text) {
 HRESULT NewWindowRequestedArgs::get_Handled(BOOL* handled) { return out_bool(handled, handled_); }
 HRESULT NewWindowRequestedArgs::get_IsUserInitiated(BOOL* value) { return out_bool(value, user_initiated_); }
 
+HRESULT PermissionRequestedArgs::get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) {
+    return out_value(kind, kind_);
+}
+HRESULT PermissionRequestedArgs::get_IsUserInitiated(BOOL* value) { return out_bool(value, user_initiated_); }
+HRESULT PermissionRequestedArgs::get_State(COREWEBVIEW2_PERMISSION_STATE* state) { return out_value(state, state_); }
+
+HRESULT ScriptDialogOpeningArgs::get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) { return out_value(kind, kind_); }
+
 HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
     return out_value(kind, kind_);
 }

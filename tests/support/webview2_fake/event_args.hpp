@@ -314,6 +314,71 @@ private:
     Deferrals deferrals_;
 };
 
+class PermissionRequestedArgs final
+    : public Com<ICoreWebView2PermissionRequestedEventArgs, IID_ICoreWebView2PermissionRequestedEventArgs> {
+public:
+    PermissionRequestedArgs(std::wstring uri, COREWEBVIEW2_PERMISSION_KIND kind, bool user_initiated)
+        : uri_(std::move(uri)), kind_(kind), user_initiated_(user_initiated) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return out_string(uri, uri_); }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override;
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* state) override;
+    HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
+        state_ = state;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+        return deferrals_.hand_out(this, deferral);
+    }
+
+    Deferrals& deferrals() { return deferrals_; }
+    COREWEBVIEW2_PERMISSION_STATE state() const { return state_; }
+
+private:
+    std::wstring uri_;
+    COREWEBVIEW2_PERMISSION_KIND kind_;
+    bool user_initiated_;
+    COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+    Deferrals deferrals_;
+};
+
+class ScriptDialogOpeningArgs final
+    : public Com<ICoreWebView2ScriptDialogOpeningEventArgs, IID_ICoreWebView2ScriptDialogOpeningEventArgs> {
+public:
+    ScriptDialogOpeningArgs(std::wstring uri, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring message,
+                            std::wstring default_text)
+        : uri_(std::move(uri)), kind_(kind), message_(std::move(message)), default_text_(std::move(default_text)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return out_string(uri, uri_); }
+    HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override;
+    HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) override { return out_string(message, message_); }
+    HRESULT STDMETHODCALLTYPE Accept() override {
+        accepted_ = true;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* text) override { return out_string(text, default_text_); }
+    HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* text) override { return out_string(text, result_text_); }
+    HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) override {
+        result_text_ = wide_or_empty(text);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+        return deferrals_.hand_out(this, deferral);
+    }
+
+    Deferrals& deferrals() { return deferrals_; }
+    bool accepted() const { return accepted_; }
+    const std::wstring& result_text() const { return result_text_; }
+
+private:
+    std::wstring uri_;
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+    std::wstring message_;
+    std::wstring default_text_;
+    std::wstring result_text_;
+    bool accepted_ = false;
+    Deferrals deferrals_;
+};
+
 class ProcessFailedArgs final
     : public Com<ICoreWebView2ProcessFailedEventArgs, IID_ICoreWebView2ProcessFailedEventArgs> {
 public:

@@ -4,6 +4,7 @@
 #include "WebView2.h"
 
 // The rest of the DLL's headers come after the one that defines the IIDs.
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
 #include <vector>

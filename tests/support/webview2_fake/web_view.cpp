@@ -64,6 +64,25 @@ constexpr Named<COREWEBVIEW2_WEB_RESOURCE_CONTEXT> resource_contexts[] = {
     C(OTHER),
 #undef C
 };
+constexpr Named<COREWEBVIEW2_PERMISSION_KIND> permission_kinds[] = {
+#define P(name) FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_PERMISSION_KIND_, name)
+    P(UNKNOWN_PERMISSION), P(MICROPHONE),    P(CAMERA),         P(GEOLOCATION),
+    P(NOTIFICATIONS),      P(OTHER_SENSORS), P(CLIPBOARD_READ), P(MULTIPLE_AUTOMATIC_DOWNLOADS),
+    P(FILE_READ_WRITE),    P(AUTOPLAY),      P(LOCAL_FONTS),    P(MIDI_SYSTEM_EXCLUSIVE_MESSAGES),
+    P(WINDOW_MANAGEMENT),
+#undef P
+};
+constexpr Named<COREWEBVIEW2_PERMISSION_STATE> permission_states[] = {
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_PERMISSION_STATE_, DEFAULT),
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_PERMISSION_STATE_, ALLOW),
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_PERMISSION_STATE_, DENY),
+};
+constexpr Named<COREWEBVIEW2_SCRIPT_DIALOG_KIND> script_dialog_kinds[] = {
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_SCRIPT_DIALOG_KIND_, ALERT),
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_SCRIPT_DIALOG_KIND_, CONFIRM),
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_SCRIPT_DIALOG_KIND_, PROMPT),
+    FAKE_WEBVIEW2_NAMED(COREWEBVIEW2_SCRIPT_DIALOG_KIND_, BEFOREUNLOAD),
+};
 #undef FAKE_WEBVIEW2_NAMED
 
 template <typename Enum, std::size_t size>
@@ -116,6 +135,16 @@ bool has_scheme(std::wstring_view url) {
     return true;
 }
 
+// Gives `done` the answer once the handlers' deferrals are completed, marking one that waited in vain.
+template <typename Args, typename Answer>
+void answer_when_settled(const Ref<Args>& args, const Done& done, Answer answer) {
+    args->deferrals().when_settled(args.get(), [args, done, answer](bool timed_out) {
+        nlohmann::json fields = answer(*args.get());
+        if (timed_out) fields["timed_out"] = true;
+        done(fields);
+    });
+}
+
 }  // namespace
 
 std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> web_error_status_named(std::string_view name) {
@@ -129,6 +158,14 @@ std::optional<COREWEBVIEW2_WEB_RESOURCE_CONTEXT> resource_context_named(std::str
 }
 std::string resource_context_name(COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
     return name_of(resource_contexts, context);
+}
+
+std::optional<COREWEBVIEW2_PERMISSION_KIND> permission_kind_named(std::string_view name) {
+    return value_named(permission_kinds, name);
+}
+std::string permission_state_name(COREWEBVIEW2_PERMISSION_STATE state) { return name_of(permission_states, state); }
+std::optional<COREWEBVIEW2_SCRIPT_DIALOG_KIND> script_dialog_kind_named(std::string_view name) {
+    return value_named(script_dialog_kinds, name);
 }
 
 bool WebView::filtered(const std::wstring& url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) const {
@@ -174,6 +211,10 @@ void WebView::navigate(Navigation navigation, Done done) {
 }
 
 void WebView::load(Navigation navigation, UINT64 id, Done done) {
+    if (!navigation.in_frame && current_navigation_ != id) {
+        complete(navigation, id, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, done, false);
+        return;
+    }
     if (!navigation.failure && filtered(navigation.url, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)) {
         request_resource(navigation.url, L"GET", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
                          [self = Ref<WebView>(this), navigation, id, done](nlohmann::json answer) {
@@ -197,6 +238,10 @@ void WebView::commit(Navigation navigation, UINT64 id, Done done) {
     }
     source_ = navigation.url;
     if (view_window_) InvalidateRect(view_window_, nullptr, TRUE);
+    // The scripts the new document starts with: those added before it came.
+    nlohmann::json scripts = nlohmann::json::array();
+    for (const auto& script : scripts_) scripts.push_back(utf8(script.first));
+    channel::record("document_created", {{"id", id}, {"url", utf8(navigation.url)}, {"scripts", scripts}});
     const auto changed = Ref<SourceChangedArgs>::adopt(new SourceChangedArgs(true));
     source_changed_.raise(static_cast<ICoreWebView2*>(this), changed.get());
     ui::post([self = Ref<WebView>(this), navigation, id, done] {
@@ -215,10 +260,10 @@ void WebView::complete(const Navigation& navigation, UINT64 id, std::optional<CO
         const auto args = Ref<NavigationCompletedArgs>::adopt(
             new NavigationCompletedArgs(failure.value_or(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN), !failure, id));
         navigation_completed_.raise(static_cast<ICoreWebView2*>(this), args.get());
+        nlohmann::json fields = {{"id", id}, {"url", utf8(navigation.url)}, {"success", !failure}};
+        if (failure) fields["error"] = name_of(web_error_statuses, *failure);
+        channel::record("navigation_completed", fields);
     }
-    nlohmann::json fields = {{"id", id}, {"url", utf8(navigation.url)}, {"success", !failure}};
-    if (failure) fields["error"] = name_of(web_error_statuses, *failure);
-    channel::record("navigation_completed", fields);
     done({{"cancelled", cancelled}, {"source", utf8(source_)}});
 }
 
@@ -247,21 +292,18 @@ void WebView::request_resource(std::wstring url, std::wstring method, COREWEBVIE
     const auto args =
         Ref<WebResourceRequestedArgs>::adopt(new WebResourceRequestedArgs(std::move(url), std::move(method), context));
     web_resource_requested_.raise(static_cast<ICoreWebView2*>(this), args.get());
-    args->deferrals().when_settled(args.get(), [args, done](bool timed_out) {
-        nlohmann::json answer = {{"matched", true}, {"handled", args->response() != nullptr}};
-        if (timed_out) answer["timed_out"] = true;
-        if (args->response()) answer.update(describe_response(args->response()));
-        done(answer);
+    answer_when_settled(args, done, [](WebResourceRequestedArgs& settled) {
+        nlohmann::json answer = {{"matched", true}, {"handled", settled.response() != nullptr}};
+        if (settled.response()) answer.update(describe_response(settled.response()));
+        return answer;
     });
 }
 
 void WebView::request_new_window(std::wstring url, bool user_initiated, Done done) {
     const auto args = Ref<NewWindowRequestedArgs>::adopt(new NewWindowRequestedArgs(std::move(url), user_initiated));
     new_window_requested_.raise(static_cast<ICoreWebView2*>(this), args.get());
-    args->deferrals().when_settled(args.get(), [args, done](bool timed_out) {
-        nlohmann::json answer = {{"handled", args->handled()}, {"new_window_set", args->new_window_set()}};
-        if (timed_out) answer["timed_out"] = true;
-        done(answer);
+    answer_when_settled(args, done, [](NewWindowRequestedArgs& settled) {
+        return nlohmann::json{{"handled", settled.handled()}, {"new_window_set", settled.new_window_set()}};
     });
 }
 
@@ -271,6 +313,38 @@ void WebView::fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     process_failed_.raise(static_cast<ICoreWebView2*>(this), args.get());
 }
 
+void WebView::request_permission(std::wstring url, COREWEBVIEW2_PERMISSION_KIND kind, bool user_initiated, Done done) {
+    const auto args =
+        Ref<PermissionRequestedArgs>::adopt(new PermissionRequestedArgs(std::move(url), kind, user_initiated));
+    permission_requested_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    answer_when_settled(args, done, [](PermissionRequestedArgs& settled) {
+        return nlohmann::json{{"state", permission_state_name(settled.state())}};
+    });
+}
+
+void WebView::open_script_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring message, std::wstring default_text,
+                                 Done done) {
+    if (settings_->flag("AreDefaultScriptDialogsEnabled")) {
+        done({{"raised", false}});
+        return;
+    }
+    const auto args = Ref<ScriptDialogOpeningArgs>::adopt(
+        new ScriptDialogOpeningArgs(source_, kind, std::move(message), std::move(default_text)));
+    script_dialog_opening_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    answer_when_settled(args, done, [](ScriptDialogOpeningArgs& settled) {
+        return nlohmann::json{
+            {"raised", true}, {"accepted", settled.accepted()}, {"result_text", utf8(settled.result_text())}};
+    });
+}
+
+void WebView::set_full_screen_element(bool contains) {
+    if (contains == contains_full_screen_element_) return;
+    contains_full_screen_element_ = contains;
+    contains_full_screen_element_changed_.raise(static_cast<ICoreWebView2*>(this), nullptr);
+}
+
+void WebView::request_window_close() { window_close_requested_.raise(static_cast<ICoreWebView2*>(this), nullptr); }
+
 nlohmann::json WebView::state() const {
     nlohmann::json scripts = nlohmann::json::array();
     for (const auto& [id, script] : scripts_) scripts.push_back({{"id", utf8(id)}, {"script", utf8(script)}});
@@ -278,7 +352,11 @@ nlohmann::json WebView::state() const {
     for (const auto& filter : filters_) {
         filters.push_back({{"pattern", utf8(filter.pattern)}, {"context", resource_context_name(filter.context)}});
     }
-    return {{"source", utf8(source_)}, {"settings", settings_->to_json()}, {"scripts", scripts}, {"filters", filters}};
+    return {{"source", utf8(source_)},
+            {"settings", settings_->to_json()},
+            {"scripts", scripts},
+            {"filters", filters},
+            {"full_screen_element", contains_full_screen_element_}};
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -397,7 +475,7 @@ HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RES
 
 HRESULT WebView::get_ContainsFullScreenElement(BOOL* contains) {
     FAKE_WEBVIEW2_ENTER(life_->usable());
-    return out_bool(contains, false);
+    return out_bool(contains, contains_full_screen_element_);
 }
 
 }  // namespace fake_webview2

@@ -37,6 +37,13 @@ public:
                           std::function<void(nlohmann::json)> done);
     void request_new_window(std::wstring url, bool user_initiated, std::function<void(nlohmann::json)> done);
     void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+    void request_permission(std::wstring url, COREWEBVIEW2_PERMISSION_KIND kind, bool user_initiated,
+                            std::function<void(nlohmann::json)> done);
+    // Raised only while the runtime's own dialogs are off, as the runtime does; `done` gets {raised:false} otherwise.
+    void open_script_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring message, std::wstring default_text,
+                            std::function<void(nlohmann::json)> done);
+    void set_full_screen_element(bool contains);
+    void request_window_close();
     nlohmann::json state() const;
 
     const std::wstring& source() const { return source_; }
@@ -134,6 +141,7 @@ public:
     Ref<Settings> settings_;
     std::wstring source_ = L"about:blank";
     HWND view_window_ = nullptr;
+    bool contains_full_screen_element_ = false;
     std::vector<std::pair<std::wstring, std::wstring>> scripts_;
     std::vector<Filter> filters_;
     unsigned last_script_ = 0;
@@ -162,5 +170,8 @@ std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> web_error_status_named(std::string_
 std::optional<COREWEBVIEW2_PROCESS_FAILED_KIND> process_failed_kind_named(std::string_view name);
 std::optional<COREWEBVIEW2_WEB_RESOURCE_CONTEXT> resource_context_named(std::string_view name);
 std::string resource_context_name(COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+std::optional<COREWEBVIEW2_PERMISSION_KIND> permission_kind_named(std::string_view name);
+std::string permission_state_name(COREWEBVIEW2_PERMISSION_STATE state);
+std::optional<COREWEBVIEW2_SCRIPT_DIALOG_KIND> script_dialog_kind_named(std::string_view name);
 
 }  // namespace fake_webview2

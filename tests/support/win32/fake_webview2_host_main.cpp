@@ -2,7 +2,8 @@
 // WebView2Loader.dll from its folder as the client does, makes the environment, controller and web view on a
 // window of its own, and answers what the test raises, so that each road of the control channel is seen working.
 // It echoes string messages, cancels navigations to URLs holding "cancel", answers pelorant:// requests from
-// memory (later, through a deferral, when the path holds "later"), handles F11, and ends when its window closes.
+// memory (later, through a deferral, when the path holds "later"), denies permissions, handles F11, and ends when
+// its window closes.
 #include <initguid.h>
 
 #include "WebView2.h"
@@ -164,6 +165,20 @@ void add_handlers() {
                                         return S_OK;
                                     })),
                                 &token);
+    web_view->add_PermissionRequested(handler<ICoreWebView2PermissionRequestedEventHandler>(std::function(
+                                          [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                                              return args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+                                          })),
+                                      &token);
+    web_view->add_ContainsFullScreenElementChanged(
+        handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+            std::function([](ICoreWebView2* sender, IUnknown*) {
+                BOOL contains = FALSE;
+                sender->get_ContainsFullScreenElement(&contains);
+                SetWindowTextW(window, contains ? L"full screen element" : L"no full screen element");
+                return S_OK;
+            })),
+        &token);
     controller->add_AcceleratorKeyPressed(
         handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
             std::function([](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
