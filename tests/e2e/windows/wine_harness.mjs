@@ -92,10 +92,11 @@ function keyOfScript(script) {
   return match ? JSON.parse(match[1]) : null;
 }
 
-// Starts the client with the fake runtime's channel; the handle drives it as its page and browser process would.
-export async function startClient(session, args = [], { env = {} } = {}) {
+// Starts the client (`program`, the build's own by default) with the fake runtime's channel; the handle drives it
+// as its page and browser process would.
+export async function startClient(session, args = [], { env = {}, program: exe = clientExe } = {}) {
   const channel = await session.channel();
-  const program = session.startWindows(clientExe, args, {
+  const program = session.startWindows(exe, args, {
     env: { PELORANT_FAKE_WEBVIEW2_PORT: String(channel.port), ...env },
   });
   let ids = 0;
