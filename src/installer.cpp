@@ -83,15 +83,26 @@ lib::Result<InstallerKind> installer_kind(std::string_view bytes) {
 
 std::string escape_launch_argument(std::string_view argument) {
     if (argument.empty()) return "\"\"\"\"";
-    if (argument.find_first_of(" \"") == std::string_view::npos) return std::string(argument);
+    if (argument.find_first_of(" \t\"") == std::string_view::npos) return std::string(argument);
+    // The client splits its command line as CommandLineToArgvW does: backslashes right before a quote, the
+    // argument's own or the closing one, are doubled so that they stay backslashes.
     std::string escaped;
+    std::size_t backslashes = 0;
     for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            escaped += c;
+            continue;
+        }
         if (c == '"') {
+            escaped.append(backslashes, '\\');
             escaped += "\"\"\"\"";
         } else {
             escaped += c;
         }
+        backslashes = 0;
     }
+    escaped.append(backslashes, '\\');
     const auto equals = escaped.find('=');
     if (escaped.front() == '-' && equals != std::string::npos) {
         return escaped.substr(0, equals) + "=\"\"" + escaped.substr(equals + 1) + "\"\"";

@@ -64,12 +64,20 @@ add_dependencies(unit_tests second_start)
 add_executable(record_command_line support/win32/record_command_line_main.cpp)
 target_link_libraries(record_command_line PRIVATE pelorant_lib)
 add_dependencies(unit_tests record_command_line)
+# The installer packages' tests start the packages with the hand-off's command line through it.
+add_executable(hand_off support/win32/hand_off_main.cpp)
+target_include_directories(hand_off PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(hand_off PRIVATE pelorant_client msi)
+add_dependencies(unit_tests hand_off)
 
 find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
+# No offer to install Wine's .NET and browser engine, which the tests do not use. One setting for both DLLs: a
+# semicolon would split it in two in the tests' ENVIRONMENT.
+set(wine_dll_overrides WINEDLLOVERRIDES=mscoree,mshtml=)
 set(wine_environment
-  WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEARCH=win64 WINEDEBUG=-all
-  # No display, and no offer to install Wine's .NET and browser engine, which the tests do not use.
-  DISPLAY= "WINEDLLOVERRIDES=mscoree=;mshtml=")
+  WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEARCH=win64 WINEDEBUG=-all ${wine_dll_overrides}
+  # No display.
+  DISPLAY=)
 # The first run of a prefix sets it up, which takes a while; it happens once, before the tests. Afterwards the
 # Wine server is waited for, so that nothing of the run is left running.
 add_test(NAME windows.prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
@@ -111,4 +119,57 @@ if(PELORANT_NODE AND PELORANT_XVFB)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
   set_tests_properties(windows.fake_runtime PROPERTIES LABELS windows TIMEOUT 600
     ENVIRONMENT "PELORANT_WINDOWS_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endif()
+
+# End-to-end tests: the real pelorant-testkey.exe (it takes installers signed with the test key) under Wine on an
+# X display of the test's own, with the fake WebView2 runtime (tests/support/webview2_fake) beside it in place of
+# the real loader. The folder holds the program as an installation would; the real loader never goes there.
+if(NOT TARGET pelorant-testkey)
+  message(STATUS "The Windows end-to-end tests are left out: the client is not built (PELORANT_BUILD_CLIENT is OFF)")
+elseif(PELORANT_NODE AND PELORANT_XVFB)
+  set(e2e_app ${CMAKE_BINARY_DIR}/e2e-app)
+  add_custom_target(e2e_app ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${e2e_app}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:pelorant-testkey> ${e2e_app}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_RUNTIME_DLLS:pelorant-testkey> ${e2e_app}
+    # Last, over whatever loader the program's own DLLs brought.
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:fake_webview2> ${e2e_app}/WebView2Loader.dll
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_dependencies(e2e_app pelorant-testkey fake_webview2)
+
+  # The tests copy this prefix, so that each has fresh folders and a Wine server of its own; the Wine server is
+  # waited for, so that the registry is on disk before the first copy.
+  set(e2e_prefix ${CMAKE_BINARY_DIR}/wine-e2e)
+  set(e2e_wine_environment WINEPREFIX=${e2e_prefix} WINEARCH=win64 WINEDEBUG=-all ${wine_dll_overrides})
+  add_test(NAME windows.e2e.prefix COMMAND sh -c "\"$0\" wineboot --init && \"$1\" -w"
+    ${CMAKE_CROSSCOMPILING_EMULATOR} ${PELORANT_WINESERVER})
+  set_tests_properties(windows.e2e.prefix PROPERTIES FIXTURES_SETUP wine_e2e_prefix TIMEOUT 600 LABELS "windows;e2e"
+    ENVIRONMENT "${e2e_wine_environment};DISPLAY=")
+
+  file(GLOB windows_e2e_test_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/*.test.mjs)
+  # The fake's own test (windows.fake_runtime) runs its host, not the client.
+  list(REMOVE_ITEM windows_e2e_test_files ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/fake_runtime.test.mjs)
+  foreach(file ${windows_e2e_test_files})
+    get_filename_component(name ${file} NAME_WE)
+    add_test(NAME windows.e2e.${name} COMMAND ${PELORANT_NODE} --test ${file}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
+    # One at a time: each starts Xvfb, a Wine server and the client, which is all the machine should carry.
+    set_tests_properties(windows.e2e.${name} PROPERTIES LABELS "windows;e2e" RUN_SERIAL TRUE TIMEOUT 900
+      FIXTURES_REQUIRED wine_e2e_prefix
+      ENVIRONMENT "${e2e_wine_environment};PELORANT_BUILD_DIR=${CMAKE_BINARY_DIR};PELORANT_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELORANT_WINE64=${CMAKE_CROSSCOMPILING_EMULATOR};PELORANT_WINESERVER=${PELORANT_WINESERVER}")
+  endforeach()
+endif()
+
+# The installer packages (scripts/package-windows) installed, updated and removed under Wine, each kind in a Wine
+# prefix and on an X display of its own (tests/packaging); the packages of the two versions are built once.
+if(PELORANT_XVFB)
+  set(packaging_tests_dir ${CMAKE_BINARY_DIR}/packaging-tests)
+  set(packaging_test ${PELORANT_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows_packages_test.py)
+  add_test(NAME windows.packaging.make COMMAND ${packaging_test} make ${CMAKE_BINARY_DIR} ${packaging_tests_dir})
+  add_test(NAME windows.packaging.msi COMMAND ${packaging_test} msi ${CMAKE_BINARY_DIR} ${packaging_tests_dir})
+  add_test(NAME windows.packaging.nsis COMMAND ${packaging_test} nsis ${CMAKE_BINARY_DIR} ${packaging_tests_dir})
+  set_tests_properties(windows.packaging.make PROPERTIES FIXTURES_SETUP windows_packages TIMEOUT 300)
+  set_tests_properties(windows.packaging.msi windows.packaging.nsis PROPERTIES
+    FIXTURES_REQUIRED windows_packages TIMEOUT 600)
+  set_tests_properties(windows.packaging.make windows.packaging.msi windows.packaging.nsis PROPERTIES LABELS windows)
 endif()

@@ -70,6 +70,9 @@ TEST(EscapeLaunchArgument, QuotesForWindowsInstaller) {
         {"a\" b", R"(""a"""" b"")", "a double quote with a blank is written four times"},
         {"a\"b", R"(""a""""b"")", "a double quote alone also quotes"},
         {"x=a b", R"(""x=a b"")", "only an argument beginning with - splits at ="},
+        {"a\tb", "\"\"a\tb\"\"", "a tab separates arguments as a blank does"},
+        {R"(C:\dir with space\)", R"(""C:\dir with space\\"")", "backslashes before the closing quote doubled"},
+        {R"(a\" b\c)", R"(""a\\"""" b\c"")", "backslashes before a quote doubled, elsewhere kept"},
     };
     for (const auto& c : cases) EXPECT_EQ(pelorant::escape_launch_argument(c.argument), c.escaped) << c.reason;
 }

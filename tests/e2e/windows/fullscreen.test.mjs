@@ -1,0 +1,64 @@
+// pelorant.exe under Wine: the window starts full screen, borderless over the whole monitor; toggle_fullscreen
+// takes it out and back, and with the lock on F11 does so only through the teacher's password.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { waitFor } from '../harness.mjs';
+import { clientExe, localScreen, output, startClient, typeInPrompt, VK_RETURN, waitForPrompt, withWineSession }
+  from './wine_harness.mjs';
+
+const WS_POPUP = 0x80000000;
+const WS_CAPTION = 0x00c00000;
+const WS_THICKFRAME = 0x00040000;
+
+// Full screen: no caption or frame, and the window's rectangle is the monitor's.
+function fullscreen(state) {
+  const { rect, monitor } = state;
+  const covers = rect.left === monitor.left && rect.top === monitor.top && rect.right === monitor.right &&
+                 rect.bottom === monitor.bottom;
+  const bare = (state.style & (WS_CAPTION | WS_THICKFRAME)) === 0 && (state.style & WS_POPUP) !== 0;
+  if (covers && bare) return true;
+  if (!covers && !bare) return false;
+  return 'half';
+}
+
+async function waitForFullscreen(client, expected, what) {
+  return waitFor(async () => {
+    const state = await client.windowState();
+    return fullscreen(state) === expected ? state : null;
+  }, { timeout: 30000, interval: 200, what });
+}
+
+test('the window starts full screen; toggle_fullscreen leaves and restores it; with the lock on, F11 and the ' +
+     'password do', { timeout: 400000 }, async () => {
+  await withWineSession({ server: false }, async (session) => {
+    const client = await startClient(session);
+    await client.loaded(localScreen, { timeout: 120000 });
+    const start = await waitForFullscreen(client, true, 'the window full screen at the start');
+    assert.equal(start.title, 'Pelorant');
+    assert.equal(start.visible, true);
+
+    for (const expected of [false, true]) {
+      assert.deepEqual(await client.call('toggle_fullscreen'), { ok: true, value: null });
+      const state = await waitForFullscreen(client, expected, `full screen ${expected ? 'on' : 'off'}`);
+      if (!expected) {
+        const width = state.rect.right - state.rect.left;
+        assert.ok(width < start.rect.right - start.rect.left, JSON.stringify(state));
+      }
+    }
+    assert.deepEqual(start.rect, (await client.windowState()).rect, 'back where it was');
+
+    // The lock switched on while the client runs counts at once.
+    const set = session.startWindows(clientExe, ['--fijar-clave=secreto']);
+    assert.equal((await set.exit(120000)).code, 0, output(set));
+    assert.deepEqual(await client.call('toggle_fullscreen', { password: 'secreto' }),
+                     { ok: false, value: 'Clave incorrecta' });
+    assert.equal(fullscreen(await client.windowState()), true, 'a page\'s password changes nothing');
+    const f11 = await client.command('accelerator_key', { vk: 0x7a, scan: 0x57, kind: 'KEY_DOWN' });
+    assert.equal(f11.handled, true);
+    await waitForPrompt(client, true, 'F11');
+    await typeInPrompt(client, { text: 'secreto', keys: [VK_RETURN] });
+    await waitForPrompt(client, false, 'the right password');
+    await waitForFullscreen(client, false, 'full screen off by the teacher');
+    assert.ok(client.program.running, output(client.program));
+  });
+});

@@ -1,0 +1,112 @@
+// pelorant.exe under Wine with the kiosk lock: the kiosk options write and remove the record in
+// %ProgramData%\Pelorant, and with the lock on the close keys and the window manager's close request open the
+// client's native password prompt, where only the right password quits.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { waitFor } from '../harness.mjs';
+import { promptMessageShown } from '../client.mjs';
+import { clientExe, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN, waitForPrompt,
+  withWineSession } from './wine_harness.mjs';
+
+const password = 'secreto';
+
+async function kioskOption(session, option) {
+  const program = session.startWindows(clientExe, [option]);
+  const exit = await program.exit(120000);
+  return { ...exit, output: output(program) };
+}
+
+test('--fijar-clave= writes %ProgramData%\\Pelorant\\quiosco.txt and --quitar-clave removes it, each ending ' +
+     'at once', { timeout: 300000 }, async () => {
+  await withWineSession({ server: false }, async (session) => {
+    const record = path.join(session.machine, 'quiosco.txt');
+    const set = await kioskOption(session, `--fijar-clave=${password}`);
+    assert.deepEqual([set.code, set.signal], [0, null], set.output);
+    const first = fs.readFileSync(record, 'utf8');
+    assert.match(first, /^[0-9a-f]+\$[0-9a-f]{64}$/);
+    assert.ok(!first.includes(password));
+
+    // A new password replaces the record; an empty one is refused and keeps it.
+    const again = await kioskOption(session, '--fijar-clave=otra clave');
+    assert.equal(again.code, 0, again.output);
+    const second = fs.readFileSync(record, 'utf8');
+    assert.notEqual(second, first);
+    const empty = await kioskOption(session, '--fijar-clave=');
+    assert.equal(empty.code, 1, empty.output);
+    assert.equal(fs.readFileSync(record, 'utf8'), second);
+
+    for (const round of ['the record', 'nothing']) {
+      const removed = await kioskOption(session, '--quitar-clave');
+      assert.equal(removed.code, 0, `removing ${round}: ${removed.output}`);
+      assert.equal(fs.existsSync(record), false);
+    }
+  });
+});
+
+test('without the lock the window manager\'s close request ends the client with 0', { timeout: 300000 },
+  async () => {
+    await withWineSession({ server: false }, async (session) => {
+      const client = await startClient(session);
+      await client.loaded(localScreen, { timeout: 120000 });
+      await client.command('post_close');
+      assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
+    });
+  });
+
+test('with the lock on, the close keys and WM_CLOSE open the native prompt and keep the client; the page\'s ' +
+     'quit_app asks for the password there; a wrong one keeps it, the right one ends it with 0',
+{ timeout: 400000 }, async () => {
+  await withWineSession({ server: false }, async (session) => {
+    const set = await kioskOption(session, `--fijar-clave=${password}`);
+    assert.equal(set.code, 0, set.output);
+    const client = await startClient(session);
+    await client.loaded(localScreen, { timeout: 120000 });
+    assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: true });
+
+    // The keys as the browser process reports them, and typed on the window itself.
+    const held = (modifiers, vk) => [...modifiers.map((m) => ({ vk: m })), { vk }, { vk, up: true },
+                                     ...modifiers.reverse().map((m) => ({ vk: m, up: true }))];
+    const closeKeys = [
+      ['Alt+F4', { vk: 0x73, scan: 0x3E, kind: 'SYSTEM_KEY_DOWN', alt: true }],
+      ['Ctrl+Shift+Q', { vk: 0x51, scan: 0x10, kind: 'KEY_DOWN', ctrl: true, shift: true }],
+      ['Ctrl+Shift+Q typed', null, held([0x11, 0x10], 0x51)],
+      ['Alt+F4 typed', null, held([0x12], 0x73)],
+    ];
+    for (const [name, key, typed] of closeKeys) {
+      if (key) {
+        assert.equal((await client.command('accelerator_key', key)).handled, true, name);
+      } else {
+        await client.command('send_input', { keys: typed });
+      }
+      await waitForPrompt(client, true, name);
+      assert.ok(client.program.running, name);
+      await typeInPrompt(client, { keys: [VK_ESCAPE] });
+      await waitForPrompt(client, false, `${name}: Escape`);
+    }
+    // A key the client has no use for goes on to the page.
+    assert.equal((await client.command('accelerator_key', { vk: 0x41, scan: 0x1E, kind: 'KEY_DOWN' })).handled, false);
+    await client.command('post_close');
+    await waitForPrompt(client, true, 'WM_CLOSE');
+    await typeInPrompt(client, { keys: [VK_ESCAPE] });
+    await waitForPrompt(client, false, 'WM_CLOSE: Escape');
+    assert.ok(client.program.running, output(client.program));
+
+    // A page never quits with a password of its own; without one, the prompt asks for it.
+    assert.deepEqual(await client.call('quit_app', { password }), { ok: false, value: 'Clave incorrecta' });
+    await waitForPrompt(client, false, 'quit_app with a password');
+    assert.deepEqual(await client.call('quit_app'), { ok: false, value: 'Clave incorrecta' });
+    await waitForPrompt(client, true, 'quit_app');
+
+    assert.equal(await promptMessageShown(session), false, 'no message before a password was tried');
+    await typeInPrompt(client, { text: 'mala', keys: [VK_RETURN] });
+    // The prompt draws its message itself: its colour on the screen.
+    await waitFor(() => promptMessageShown(session), { timeout: 30000, what: 'the failure in the prompt' });
+    assert.ok(client.program.running, output(client.program));
+    assert.equal(await promptOpen(client), true, 'the prompt stays after a wrong password');
+
+    await typeInPrompt(client, { text: password, keys: [VK_RETURN] });
+    assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
+  });
+});
