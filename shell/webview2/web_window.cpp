@@ -660,7 +660,10 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_SIZE:
             if (wparam == SIZE_MINIMIZED) {
-                if (open_ && !closing_) emit(WindowEvent::Kind::Minimized);
+                // After the minimise has ended: a hook that restores the window must not do so inside it.
+                post([this] {
+                    if (open_ && !closing_) emit(WindowEvent::Kind::Minimized);
+                });
             } else {
                 resize_view();
                 if (prompt_) prompt_->layout();

@@ -1,11 +1,15 @@
 // pelorant.exe under Wine: the window starts full screen, borderless over the whole monitor; toggle_fullscreen
-// takes it out and back, and with the lock on F11 does so only through the teacher's password.
+// takes it out and back, and with the lock on F11 does so only through the teacher's password, and a minimised
+// window comes back full screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { waitFor } from '../harness.mjs';
 import { clientExe, localScreen, output, startClient, typeInPrompt, VK_RETURN, waitForPrompt, withWineSession }
   from './wine_harness.mjs';
 
+const run = promisify(execFile);
 const WS_POPUP = 0x80000000;
 const WS_CAPTION = 0x00c00000;
 const WS_THICKFRAME = 0x00040000;
@@ -29,7 +33,7 @@ async function waitForFullscreen(client, expected, what) {
 }
 
 test('the window starts full screen; toggle_fullscreen leaves and restores it; with the lock on, F11 and the ' +
-     'password do', { timeout: 400000 }, async () => {
+     'password do, and a minimised window comes back full screen', { timeout: 400000 }, async () => {
   await withWineSession({ server: false }, async (session) => {
     const client = await startClient(session);
     await client.loaded(localScreen, { timeout: 120000 });
@@ -59,6 +63,12 @@ test('the window starts full screen; toggle_fullscreen leaves and restores it; w
     await typeInPrompt(client, { text: 'secreto', keys: [VK_RETURN] });
     await waitForPrompt(client, false, 'the right password');
     await waitForFullscreen(client, false, 'full screen off by the teacher');
+
+    // With the lock on, a minimised window comes back at once, full screen.
+    await run('xdotool', ['windowminimize', await session.waitForWindow({ name: '^Pelorant$' })],
+              { env: session.env, timeout: 30000 });
+    const back = await waitForFullscreen(client, true, 'the minimised window back full screen');
+    assert.deepEqual([back.iconic, back.visible], [false, true]);
     assert.ok(client.program.running, output(client.program));
   });
 });
