@@ -36,6 +36,9 @@ lib::Status guard_single_instance(webview2::WebView2App& app) {
 }  // namespace
 
 lib::Status run(RunConfig config) {
+    // The C runtime buffers standard error when it is a pipe; the client's one-line reports must leave as they
+    // happen, as on Linux, and not be lost when the process is ended from outside.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
     if (auto loop = webview2::start_loop_thread(); !loop) return loop;
 
     // The application handle lives as long as the process. The runtime is checked once the guard has let this
