@@ -631,6 +631,12 @@ LRESULT CALLBACK WebWindow::procedure(HWND window, UINT message, WPARAM wparam, 
     return self->handle_message(message, wparam, lparam);
 }
 
+void WebWindow::emit_minimized_later() {
+    post([this] {
+        if (open_ && !closing_) emit(WindowEvent::Kind::Minimized);
+    });
+}
+
 LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     HWND window = window_;
     switch (message) {
@@ -660,17 +666,14 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_SIZE:
             if (wparam == SIZE_MINIMIZED) {
-                // After the minimise has ended: a hook that restores the window must not do so inside it.
-                post([this] {
-                    if (open_ && !closing_) emit(WindowEvent::Kind::Minimized);
-                });
+                emit_minimized_later();
             } else {
                 resize_view();
                 if (prompt_) prompt_->layout();
             }
             break;
         case WM_SHOWWINDOW:
-            if (wparam == FALSE && open_ && !closing_) emit(WindowEvent::Kind::Minimized);
+            if (wparam == FALSE) emit_minimized_later();
             break;
         case WM_MOVE:
         case WM_MOVING:

@@ -75,6 +75,8 @@ private:
 
     void emit(WindowEvent& event) { hooks_.emit(event); }
     void emit(WindowEvent::Kind kind) { hooks_.emit(kind); }
+    // Posts the Minimized event, so that its hooks run once the minimise or hide has ended.
+    void emit_minimized_later();
     bool ask_key(const KeyPress& press);
     void load_own(const std::string& address, bool replace);
     void enter_fullscreen();
