@@ -105,7 +105,7 @@ WebWindow::~WebWindow() {
     if (icon_) DestroyIcon(icon_);
 }
 
-lib::Status WebWindow::closed_failure() const {
+lib::Failure<std::string> WebWindow::closed_failure() const {
     return lib::fail("the window `" + parts_.options.label + "` is closed");
 }
 
@@ -447,13 +447,13 @@ void WebWindow::destroy() {
 lib::Result<std::string> WebWindow::url() const {
     // The copy follows every change on the loop, so no caller has to wait for the loop's turn.
     std::lock_guard lock(source_mutex_);
-    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    if (!open_) return closed_failure();
     return source_;
 }
 
 lib::Result<bool> WebWindow::shows_error_page() const {
     return on_loop([this]() -> lib::Result<bool> {
-        if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+        if (!open_) return closed_failure();
         return error_page_;
     });
 }
@@ -504,7 +504,7 @@ lib::Status WebWindow::eval(std::string script) {
 
 lib::Result<bool> WebWindow::is_fullscreen() const {
     return on_loop([this]() -> lib::Result<bool> {
-        if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+        if (!open_) return closed_failure();
         return fullscreen_;
     });
 }

@@ -84,7 +84,7 @@ private:
     void resize_view();
     void apply_icon();
     void responsive_again();
-    lib::Status closed_failure() const;
+    lib::Failure<std::string> closed_failure() const;
 
     HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args, bool in_frame);
     HRESULT on_content_loading(ICoreWebView2ContentLoadingEventArgs* args);
