@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/result.hpp"
 
@@ -60,6 +61,8 @@ struct KeyPress {
 // accept button submits, Escape or the cancel button closes it, and the keyboard focus stays in it while it is
 // open. Only typed keys go into its field: no paste, no drop.
 struct PasswordPrompt {
+    // The action the password unlocks, shown above the label, so that the teacher sees what the box is for.
+    std::string action;
     std::string label;
     std::string accept;
     std::string cancel;
@@ -68,7 +71,29 @@ struct PasswordPrompt {
     using Settle = std::function<void(std::optional<std::string> failure)>;
     // Runs on the event loop at every submit with the text as typed; the prompt stays open until settled.
     std::function<void(std::string typed, Settle settle)> submit;
+    // Runs on the event loop, once, when the prompt ends without a submit that passed: its cancel button, Escape,
+    // the window's end; at once (from `ask_password`) when another prompt was open and this one never showed.
+    std::function<void()> closed;
 };
+
+// The client's exit bar, laid by the shell along the window's top edge above the web view, out of every page's
+// reach: no page event sees or stops its clicks. Its hot zone, the top 6 pixels, takes the pointer: entering or
+// moving over it slides the panel down (0.18 s); the pointer leaving the panel hides it again 700 ms later
+// unless it comes back meanwhile; keyboard focus in the panel shows it too.
+struct ExitBar {
+    struct Button {
+        std::string text;
+        std::string background;       // "#rrggbb"
+        std::function<void()> press;  // on the event loop
+    };
+    // Shown in the panel, before the buttons, only from `show_exit_bar_hint` to the next hide that completes.
+    std::string hint;
+    std::vector<Button> buttons;
+};
+
+// What a page may ask the web view for that leaves the page: each is refused when the window builder's hook says
+// so. A file drop is files dragged onto the web view from outside.
+enum class PageRequest { Print, FileChooser, FileDrop, Download, Authentication };
 
 // A navigation that the web view is about to start.
 struct Navigation {
@@ -107,6 +132,13 @@ public:
     virtual lib::Status focus_webview() = 0;
     // Opens the password prompt over the web view; does nothing while one is open (that one keeps its submit).
     virtual lib::Status ask_password(PasswordPrompt prompt) = 0;
+    // Lays the exit bar over the web view, in place of one already there, or takes it away (nullopt).
+    virtual lib::Status set_exit_bar(std::optional<ExitBar> bar) = 0;
+    // The bar's first display: the panel shows at once with its hint, then hides 4.5 s later as when the pointer
+    // leaves it. Does nothing without a bar.
+    virtual lib::Status show_exit_bar_hint() = 0;
+    // Keeps the window on every desktop of the window manager (sticky) or only on its own.
+    virtual lib::Status set_on_all_desktops(bool on) = 0;
     // The hook runs on the event loop for every event of this window.
     virtual lib::Status on_window_event(std::function<void(WindowEvent&)> hook) = 0;
 };
@@ -161,8 +193,9 @@ public:
     // Asked, on the event loop, for every key pressed in the window before the web view sees it, except while a
     // password prompt is open; true takes the key, which then reaches nothing else.
     virtual void on_key(std::function<bool(Window&, const KeyPress&)> hook) = 0;
-    // Asked when a page wants to print; false refuses it and no print dialog opens.
-    virtual void on_print(std::function<bool()> hook) = 0;
+    // Asked, on the event loop, when a page asks for one of these; false refuses it: no dialog opens and no file
+    // is written or read.
+    virtual void on_page_request(std::function<bool(PageRequest)> hook) = 0;
     // Creates the window and its web view and starts loading the start page.
     virtual lib::Result<std::shared_ptr<Window>> build() = 0;
 };

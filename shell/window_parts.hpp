@@ -17,7 +17,10 @@ struct WindowParts {
     std::function<void(Window&, const PageLoad&)> page_load;
     std::function<bool(const Navigation&)> navigation;
     std::function<bool(Window&, const KeyPress&)> key;
-    std::function<bool()> print;
+    std::function<bool(PageRequest)> page_request;
+
+    // Without a hook every request is allowed.
+    bool allows(PageRequest request) const { return !page_request || page_request(request); }
 };
 
 // A window builder that collects the parts and hands them to a backend's build.
@@ -33,7 +36,7 @@ public:
     }
     void on_navigation(std::function<bool(const Navigation&)> hook) override { parts_.navigation = std::move(hook); }
     void on_key(std::function<bool(Window&, const KeyPress&)> hook) override { parts_.key = std::move(hook); }
-    void on_print(std::function<bool()> hook) override { parts_.print = std::move(hook); }
+    void on_page_request(std::function<bool(PageRequest)> hook) override { parts_.page_request = std::move(hook); }
     lib::Result<std::shared_ptr<Window>> build() override { return build_(parts_); }
 
 private:

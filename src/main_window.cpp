@@ -77,7 +77,7 @@ lib::Status setup_main_window(shell::App& app, const WindowSettings& settings, c
     (*builder)->on_navigation([&app](const shell::Navigation& navigation) { return on_navigation(app, navigation); });
     // The keys and the close guard lead to the client's own password prompt, above whatever the page does.
     (*builder)->on_key([&app](shell::Window&, const shell::KeyPress& key) { return on_shortcut_key(app, key); });
-    (*builder)->on_print(print_allowed);
+    (*builder)->on_page_request(page_request_allowed);
     auto window = (*builder)->build();
     if (!window) return lib::fail(std::move(window).error());
 

@@ -85,7 +85,10 @@ CommandResult run_protected(shell::App& app, const std::shared_ptr<shell::Window
 void ask_teacher(shell::App& app, ProtectedAction action) {
     auto window = app.window(shell::main_window_label);
     if (!window) return;
-    shell::PasswordPrompt prompt{"Clave del docente", "Aceptar", "Cancelar", nullptr};
+    shell::PasswordPrompt prompt;
+    prompt.label = "Clave del docente";
+    prompt.accept = "Aceptar";
+    prompt.cancel = "Cancelar";
     prompt.submit = [&app, action](std::string typed, shell::PasswordPrompt::Settle settle) {
         // The hash takes a while: not on the event loop.
         app.tasks().spawn([&app, action, typed = std::move(typed), settle = std::move(settle)] {
@@ -135,7 +138,7 @@ void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& ev
     }
 }
 
-bool print_allowed() { return !read_kiosk_record(); }
+bool page_request_allowed(shell::PageRequest) { return !read_kiosk_record(); }
 
 void quit_app(shell::App& app, std::optional<std::string> password, CommandAnswer answer) {
     run_page_protected(app, nullptr, ProtectedAction::Quit, password, std::move(answer));

@@ -63,7 +63,8 @@ bool on_shortcut_key(shell::App& app, const shell::KeyPress& key);
 // prompt for quitting, and a window that was minimised or hidden comes back at once, full screen.
 void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& event);
 
-// While the kiosk lock is on no page opens the print dialog, whose printing to a file browses the file system.
-bool print_allowed();
+// While the kiosk lock is on no page reaches a dialog that browses the file system or starts a program, or makes
+// the client write a file: print, file choosers and drops, downloads and the web view's own login dialog.
+bool page_request_allowed(shell::PageRequest request);
 
 }  // namespace pelorant

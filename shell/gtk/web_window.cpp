@@ -345,6 +345,11 @@ lib::Status WebWindow::focus_webview() {
     return when_open([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
 }
 
+// Not built yet: the bar and the desktops come with their own changes.
+lib::Status WebWindow::set_exit_bar(std::optional<ExitBar>) { return {}; }
+lib::Status WebWindow::show_exit_bar_hint() { return {}; }
+lib::Status WebWindow::set_on_all_desktops(bool) { return {}; }
+
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
     post([this, prompt = std::move(prompt)]() mutable {
@@ -414,7 +419,7 @@ gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) 
 gboolean WebWindow::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     // Handled here means that the web view shows no print dialog.
-    return self->parts_.print && !self->parts_.print() ? TRUE : FALSE;
+    return self->parts_.allows(PageRequest::Print) ? FALSE : TRUE;
 }
 
 gboolean WebWindow::on_enter_element_fullscreen(WebKitWebView*, gpointer data) {

@@ -40,6 +40,9 @@ public:
     lib::Status set_focus() override;
     lib::Status focus_webview() override;
     lib::Status ask_password(PasswordPrompt prompt) override;
+    lib::Status set_exit_bar(std::optional<ExitBar> bar) override;
+    lib::Status show_exit_bar_hint() override;
+    lib::Status set_on_all_desktops(bool on) override;
     lib::Status on_window_event(std::function<void(WindowEvent&)> hook) override;
 
     // On the loop (asserted): creates the widgets and starts loading the start page.

@@ -586,6 +586,11 @@ lib::Status WebWindow::focus_webview() {
     });
 }
 
+// Not built yet: the bar and the desktops come with their own changes.
+lib::Status WebWindow::set_exit_bar(std::optional<ExitBar>) { return {}; }
+lib::Status WebWindow::show_exit_bar_hint() { return {}; }
+lib::Status WebWindow::set_on_all_desktops(bool) { return {}; }
+
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return closed_failure();
     post([this, prompt = std::move(prompt)]() mutable {

@@ -51,6 +51,39 @@ lib::Status Window::ask_password(shell::PasswordPrompt prompt) {
     return {};
 }
 
+lib::Status Window::set_exit_bar(std::optional<shell::ExitBar> bar) {
+    std::lock_guard lock(mutex_);
+    exit_bar_ = std::move(bar);
+    return {};
+}
+
+lib::Status Window::show_exit_bar_hint() {
+    std::lock_guard lock(mutex_);
+    if (exit_bar_) ++exit_bar_hints_;
+    return {};
+}
+
+lib::Status Window::set_on_all_desktops(bool on) {
+    std::lock_guard lock(mutex_);
+    on_all_desktops_ = on;
+    return {};
+}
+
+std::optional<shell::ExitBar> Window::exit_bar() const {
+    std::lock_guard lock(mutex_);
+    return exit_bar_;
+}
+
+int Window::exit_bar_hints() const {
+    std::lock_guard lock(mutex_);
+    return exit_bar_hints_;
+}
+
+bool Window::on_all_desktops() const {
+    std::lock_guard lock(mutex_);
+    return on_all_desktops_;
+}
+
 bool Window::prompt_open() const {
     std::lock_guard lock(mutex_);
     return prompt_.has_value();
@@ -375,7 +408,9 @@ public:
     void on_key(std::function<bool(shell::Window&, const shell::KeyPress&)> hook) override {
         built_.key = std::move(hook);
     }
-    void on_print(std::function<bool()> hook) override { built_.print = std::move(hook); }
+    void on_page_request(std::function<bool(shell::PageRequest)> hook) override {
+        built_.page_request = std::move(hook);
+    }
     lib::Result<std::shared_ptr<shell::Window>> build() override {
         {
             std::lock_guard lock(app_.mutex_);

@@ -32,6 +32,9 @@ public:
     lib::Status set_focus() override;
     lib::Status focus_webview() override;
     lib::Status ask_password(shell::PasswordPrompt prompt) override;
+    lib::Status set_exit_bar(std::optional<shell::ExitBar> bar) override;
+    lib::Status show_exit_bar_hint() override;
+    lib::Status set_on_all_desktops(bool on) override;
     lib::Status on_window_event(std::function<void(shell::WindowEvent&)> hook) override;
 
     // Test controls.
@@ -58,6 +61,10 @@ public:
     int unminimize_calls() const;
     int focus_calls() const;
     int webview_focus_calls() const;
+    // The exit bar laid now, how often its hint was shown, and whether the window is on every desktop.
+    std::optional<shell::ExitBar> exit_bar() const;
+    int exit_bar_hints() const;
+    bool on_all_desktops() const;
 
 private:
     void send(shell::WindowEvent& event);
@@ -80,6 +87,9 @@ private:
     int unminimize_calls_ = 0;
     int focus_calls_ = 0;
     int webview_focus_calls_ = 0;
+    std::optional<shell::ExitBar> exit_bar_;
+    int exit_bar_hints_ = 0;
+    bool on_all_desktops_ = false;
     std::vector<std::function<void(shell::WindowEvent&)>> hooks_;
 };
 
@@ -176,7 +186,7 @@ public:
         std::function<void(shell::Window&, const shell::PageLoad&)> page_load;
         std::function<bool(const shell::Navigation&)> navigation;
         std::function<bool(shell::Window&, const shell::KeyPress&)> key;
-        std::function<bool()> print;
+        std::function<bool(shell::PageRequest)> page_request;
     };
     std::optional<Built> built() const;
 

@@ -57,14 +57,14 @@ TEST_F(MainWindowTest, NavigationHookJudgesWithTheChosenServer) {
     EXPECT_TRUE(navigation({"http://aula.local/", false}));
 }
 
-// The keys and the print request go to the client's own handlers; the protect tests cover what they do.
-TEST_F(MainWindowTest, KeysAndPrintingHaveTheirHooks) {
+// The keys and the page's requests go to the client's own handlers; the protect tests cover what they do.
+TEST_F(MainWindowTest, KeysAndPageRequestsHaveTheirHooks) {
     ASSERT_TRUE(set_up());
     auto built = app.built();
-    ASSERT_TRUE(built->key && built->print);
+    ASSERT_TRUE(built->key && built->page_request);
     auto window = app.window("main");
     EXPECT_FALSE(built->key(*window, {shell::KeyPress::Key::Q, false, false, false}));
-    EXPECT_TRUE(built->print()) << "the lock is off";
+    EXPECT_TRUE(built->page_request(shell::PageRequest::Print)) << "the lock is off";
 }
 
 TEST_F(MainWindowTest, AnEndedWebProcessBringsTheStartPageBack) {

@@ -355,14 +355,17 @@ TEST_F(ProtectTest, TheWindowGuardReadsTheRecordAtEveryEvent) {
     EXPECT_TRUE(window->fullscreen()) << "a window hidden with the lock on comes back full screen";
     for (auto kind : {shell::WindowEvent::Kind::Focused, shell::WindowEvent::Kind::Destroyed}) window->emit(kind);
     EXPECT_EQ(window->unminimize_calls(), 1);
-    EXPECT_FALSE(pelorant::print_allowed());
+    for (auto request : {shell::PageRequest::Print, shell::PageRequest::FileChooser, shell::PageRequest::FileDrop,
+                         shell::PageRequest::Download, shell::PageRequest::Authentication}) {
+        EXPECT_FALSE(pelorant::page_request_allowed(request)) << static_cast<int>(request);
+    }
 
     submit("clave");
     EXPECT_EQ(app.exit_code(), 0) << "the close guard's prompt quits";
 
     program_data.remove_kiosk_file();
     EXPECT_FALSE(window->request_close()) << "a removed record lets the next request through";
-    EXPECT_TRUE(pelorant::print_allowed());
+    EXPECT_TRUE(pelorant::page_request_allowed(shell::PageRequest::Download));
 }
 
 TEST(WindowGuard, IsAttachedToTheMainWindowBySetUp) {
