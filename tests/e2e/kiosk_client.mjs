@@ -37,16 +37,15 @@ export async function typeText(session, text) {
   await xdotool(session, ['type', '--delay', '30', text]);
 }
 
-async function property(session, id, name) {
-  const args = id ? ['-id', id, name] : ['-root', name];
+export async function xprop(session, ...args) {
   return (await run('xprop', args, { env: session.env, timeout: 30000 })).stdout;
 }
 
 // Full screen, viewable and on the desktop shown now (or on every one) as the window manager has it.
 export async function inView(session, window) {
   const [state, desktop, current, info] = await Promise.all([
-    property(session, window, '_NET_WM_STATE'), property(session, window, '_NET_WM_DESKTOP'),
-    property(session, null, '_NET_CURRENT_DESKTOP'),
+    xprop(session, '-id', window, '_NET_WM_STATE'), xprop(session, '-id', window, '_NET_WM_DESKTOP'),
+    xprop(session, '-root', '_NET_CURRENT_DESKTOP'),
     run('xwininfo', ['-id', window], { env: session.env, timeout: 30000 }).then((r) => r.stdout)]);
   const number = (text) => Number(text.match(/= (\d+)/)?.[1]);
   const on = number(desktop);
