@@ -40,7 +40,8 @@ struct WindowEvent {
         WebProcessEnded,
         WebProcessUnresponsive,
         WebProcessResponsive,
-        // The window was minimised or hidden (by the user, the window manager or its show-desktop key).
+        // The window was minimised or hidden (by the user, the window manager or its show-desktop key, another
+        // desktop, or other windows covering it whole).
         Minimized
     };
     Kind kind = Kind::CloseRequested;

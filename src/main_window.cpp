@@ -96,6 +96,7 @@ lib::Status setup_main_window(shell::App& app, const WindowSettings& settings, c
 }
 
 void on_page_load(shell::Window& window, const shell::PageLoad& load) {
+    (void)keep_on_all_desktops(window);
     if (load.kind == shell::PageLoad::Kind::Finished) (void)window.focus_webview();
 }
 

@@ -30,7 +30,8 @@ WindowWatchers client_window_watchers();
 // when a watcher cannot start.
 lib::Status setup_main_window(shell::App& app, const WindowSettings& settings, const WindowWatchers& watchers);
 
-// Every page that has finished loading gets the keyboard focus.
+// Every page that has finished loading gets the keyboard focus; at every report the window follows the kiosk
+// lock onto every desktop or back onto one.
 void on_page_load(shell::Window& window, const shell::PageLoad& load);
 
 // A second start brings the running client's window forward; its arguments and folder change nothing.

@@ -124,14 +124,22 @@ bool on_shortcut_key(shell::App& app, const shell::KeyPress& key) {
     return true;
 }
 
+bool keep_on_all_desktops(shell::Window& window) {
+    const bool locked = read_kiosk_record().has_value();
+    (void)window.set_on_all_desktops(locked);
+    return locked;
+}
+
 void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& event) {
     using Kind = shell::WindowEvent::Kind;
+    if (event.kind == Kind::Destroyed) return;
+    // Read at every event, so a record written or removed while the client runs counts at once.
+    if (!keep_on_all_desktops(window)) return;
     if (event.kind == Kind::CloseRequested && event.close != nullptr) {
-        // Read at every request, so a record written or removed while the client runs counts at once.
-        if (!read_kiosk_record()) return;
         event.close->prevent();
         ask_teacher(app, ProtectedAction::Quit);
-    } else if (event.kind == Kind::Minimized && read_kiosk_record()) {
+    } else if (event.kind == Kind::Minimized) {
+        // Already on every desktop again, so it comes back on the one shown now.
         (void)window.unminimize();
         (void)window.set_fullscreen(true);
         (void)window.set_focus();

@@ -59,8 +59,13 @@ void ask_teacher(shell::App& app, ProtectedAction action);
 // screen; at once with the lock off, through the prompt with it on. True for those keys, which reach no page.
 bool on_shortcut_key(shell::App& app, const shell::KeyPress& key);
 
+// While the kiosk lock is on the window stays on every desktop, so that no desktop switch leaves it behind; off,
+// it stays on one. Gives whether the lock is on.
+bool keep_on_all_desktops(shell::Window& window);
+
 // The main window's event hook: while the kiosk lock is on, a close request is held back and turned into the
-// prompt for quitting, and a window that was minimised or hidden comes back at once, full screen.
+// prompt for quitting, and a window that was minimised or hidden comes back at once, full screen, on the desktop
+// shown now.
 void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& event);
 
 // While the kiosk lock is on no page reaches a dialog that browses the file system or starts a program, or makes

@@ -21,7 +21,7 @@ const defaults = {
   // Commands the start page invokes when its query names none: [[command, args], ...].
   calls: [['kiosk_active', {}]],
   // The update manifest at /api/v1/desktop/latest.json (null: 404) and further files, path -> {type, body}
-  // with body as text or {base64}.
+  // with body as text or {base64}, and optionally a status (200) and further headers.
   manifest: null,
   files: {},
   // Extra HTML pages, path -> text.
@@ -71,8 +71,8 @@ export async function startDemoServer(options = {}) {
   const waiting = new Set();
   const held = [];
 
-  function send(res, status, type, body) {
-    res.writeHead(status, { 'content-type': type, 'cache-control': 'no-store' });
+  function send(res, status, type, body, headers = {}) {
+    res.writeHead(status, { 'content-type': type, 'cache-control': 'no-store', ...headers });
     res.end(body);
   }
   const json = (res, status, value) => send(res, status, 'application/json', JSON.stringify(value));
@@ -136,7 +136,7 @@ export async function startDemoServer(options = {}) {
     const file = config.files[url.pathname];
     if (file) {
       const content = typeof file.body === 'string' ? file.body : Buffer.from(file.body.base64, 'base64');
-      return send(res, 200, file.type || 'application/octet-stream', content);
+      return send(res, file.status || 200, file.type || 'application/octet-stream', content, file.headers);
     }
     const page = config.pages[url.pathname];
     if (page !== undefined) return send(res, 200, 'text/html; charset=utf-8', page);

@@ -5,6 +5,8 @@
 #include "lib/text/js_string.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/loop.hpp"
+#include "shell/gtk/page_requests.hpp"
+#include "shell/gtk/x11_desktop.hpp"
 #include "shell/gtk/x11_time.hpp"
 #include "shell/local_origin.hpp"
 #include "shell/page_scripts.hpp"
@@ -195,6 +197,7 @@ void WebWindow::create_view(WebKitWebContext* context) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
     }
+    connect_page_requests(view_, context, parts_.page_request);
 }
 
 void WebWindow::connect_signals() {
@@ -218,8 +221,10 @@ void WebWindow::connect_signals() {
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
-    // A window manager's show-desktop unmaps the window without making it iconic.
+    // A window manager's show-desktop and its switch to another desktop unmap the window without making it iconic.
     g_signal_connect(window_, "unmap-event", G_CALLBACK(on_unmap), this);
+    gtk_widget_add_events(window_, GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(window_, "visibility-notify-event", G_CALLBACK(on_visibility), this);
     g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
 }
@@ -331,7 +336,23 @@ lib::Status WebWindow::set_fullscreen(bool on) {
 }
 
 lib::Status WebWindow::unminimize() {
-    return when_open([this] { gtk_window_deiconify(GTK_WINDOW(window_)); });
+    return when_open([this] {
+        gtk_window_deiconify(GTK_WINDOW(window_));
+        // A window kept on every desktop comes back by itself; moving it would keep it on this one only.
+        if (!on_all_desktops_) move_to_current_desktop(window_);
+    });
+}
+
+lib::Status WebWindow::set_on_all_desktops(bool on) {
+    return when_open([this, on] {
+        on_all_desktops_ = on;
+        // Only a change is asked for: a window sent to one desktop is no longer sticky and is stuck again, and
+        // the window manager is not asked at every call.
+        GdkWindow* native = gtk_widget_get_window(window_);
+        const bool sticky = native && (gdk_window_get_state(native) & GDK_WINDOW_STATE_STICKY) != 0;
+        if (on && !sticky) gtk_window_stick(GTK_WINDOW(window_));
+        if (!on && sticky) gtk_window_unstick(GTK_WINDOW(window_));
+    });
 }
 
 lib::Status WebWindow::set_focus() {
@@ -348,7 +369,6 @@ lib::Status WebWindow::focus_webview() {
 // Not built yet: the bar and the desktops come with their own changes.
 lib::Status WebWindow::set_exit_bar(std::optional<ExitBar>) { return {}; }
 lib::Status WebWindow::show_exit_bar_hint() { return {}; }
-lib::Status WebWindow::set_on_all_desktops(bool) { return {}; }
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
@@ -402,6 +422,16 @@ gboolean WebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer da
 gboolean WebWindow::on_unmap(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     if (self->open_) {
+        WindowEvent hidden{WindowEvent::Kind::Minimized, nullptr};
+        self->emit(hidden);
+    }
+    return FALSE;
+}
+
+// Covered whole by other windows, the window is as hidden as a minimised one.
+gboolean WebWindow::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+    auto* self = static_cast<WebWindow*>(data);
+    if (self->open_ && event->state == GDK_VISIBILITY_FULLY_OBSCURED) {
         WindowEvent hidden{WindowEvent::Kind::Minimized, nullptr};
         self->emit(hidden);
     }

@@ -55,6 +55,7 @@ private:
     static void on_destroy(GtkWidget*, gpointer self);
     static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
     static gboolean on_enter_element_fullscreen(WebKitWebView*, gpointer self);
@@ -106,6 +107,8 @@ private:
     // Whether the window stays full screen when a page's element full screen ends: the window's full screen is
     // the client's, whatever the page does.
     bool keep_fullscreen_ = false;
+    // Whether the client wants the window on every desktop.
+    bool on_all_desktops_ = false;
     // Whether the main frame shows the web view's error page, and how far the load of that page has come.
     enum class ErrorPageLoad { None, Expected, Started };
     bool error_page_ = false;

@@ -8,11 +8,12 @@ import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { startSession, waitFor } from './harness.mjs';
-import { closeRequest, pixel, promptMessageShown, promptShown, startClient, waitForPrompt } from './client.mjs';
+import { waitFor } from './harness.mjs';
+import { closeRequest, pixel, promptMessageShown, promptShown, waitForPrompt } from './client.mjs';
+import { hostileFiles } from './hostile_files.mjs';
+import { password, withKioskClient } from './kiosk_client.mjs';
 
 const run = promisify(execFile);
-const password = 'secreto';
 
 // The server's start page: green, so that it is told apart from the local screen on the screen, with a field of
 // its own that holds a text the page would like to slip into the password.
@@ -28,25 +29,15 @@ const serverPage = `<!doctype html>
 const fixture = (name) => fs.readFileSync(new URL(`../fixtures/${name}`, import.meta.url), 'utf8');
 
 async function withClient(locked, body, pages = { '/': serverPage }, files = {}) {
-  const session = await startSession({ server: { pages, files } });
-  try {
-    const client = await startClient(session, [`--server=${session.server.url}`]);
-    if (locked) {
-      const set = client.again([`--fijar-clave=${password}`]);
-      assert.deepEqual(await set.exit(60000), { code: 0, signal: null });
-    }
-    const window = await client.window();
-    const reports = (event) => session.server.reports().filter((report) => report.event === event);
+  await withKioskClient(locked, async (context) => {
+    const { session, window, reports } = context;
     const next = async (event, what, timeout = 30000) => {
       const seen = reports(event).length;
       return session.server.waitFor(() => reports(event)[seen], timeout, what);
     };
-    await session.server.waitFor(() => reports('shown')[0], 60000, 'the server page');
     await focus(session, window);
-    await body({ session, client, window, reports, next });
-  } finally {
-    await session.stop();
-  }
+    await body({ ...context, next });
+  }, { pages, files });
 }
 
 // Puts the keyboard focus into the client's page: the window manager's focus, then a click into the page
@@ -265,7 +256,7 @@ test('on a hostile page nothing of the password reaches the page, no guess passe
     assert.deepEqual(reports('fake-ask'), []);
     const all = JSON.stringify(session.server.reports().filter((report) => report.event !== 'guess'));
     for (const typed of [password, 'mala']) assert.ok(!all.includes(typed), `no report holds "${typed}"`);
-  }, { '/': fixture('hostile_page.html') });
+  }, { '/': fixture('hostile_page.html') }, hostileFiles);
 });
 
 // Documents without the client's page script, or where no page element can hold a box: the prompt is the

@@ -368,6 +368,29 @@ TEST_F(ProtectTest, TheWindowGuardReadsTheRecordAtEveryEvent) {
     EXPECT_TRUE(pelorant::page_request_allowed(shell::PageRequest::Download));
 }
 
+// A record written or removed while the client runs takes the window onto every desktop or back onto one at its
+// next event or page load.
+TEST_F(ProtectTest, TheWindowFollowsTheLockOntoEveryDesktop) {
+    ASSERT_TRUE(
+        window->on_window_event([this](shell::WindowEvent& event) { pelorant::guard_window(app, *window, event); }));
+    window->emit(shell::WindowEvent::Kind::Focused);
+    EXPECT_FALSE(window->on_all_desktops());
+    program_data.lock_with("clave");
+    window->emit(shell::WindowEvent::Kind::Unfocused);
+    EXPECT_TRUE(window->on_all_desktops());
+    program_data.remove_kiosk_file();
+    pelorant::on_page_load(*window, {shell::PageLoad::Kind::Started, "http://aula.local/"});
+    EXPECT_FALSE(window->on_all_desktops());
+    program_data.lock_with("clave");
+    pelorant::on_page_load(*window, {shell::PageLoad::Kind::Finished, "http://aula.local/"});
+    EXPECT_TRUE(window->on_all_desktops());
+    // A window sent to another desktop comes back on every one, unminimised, full screen and focused.
+    ASSERT_TRUE(window->set_on_all_desktops(false));
+    window->emit(shell::WindowEvent::Kind::Minimized);
+    EXPECT_TRUE(window->on_all_desktops());
+    EXPECT_EQ(window->unminimize_calls(), 1);
+}
+
 TEST(WindowGuard, IsAttachedToTheMainWindowBySetUp) {
     fake::ProgramData program_data;
     fake::App app;
