@@ -27,11 +27,20 @@ async function bar(client) {
   };
 }
 
-function waitForBar(client, test, what) {
+function waitForBar(client, test, what, timeout = 30000) {
   return waitFor(async () => {
     const now = await bar(client);
     return test(now) ? now : null;
-  }, { timeout: 30000, interval: 100, what: `the exit bar: ${what}` });
+  }, { timeout, interval: 100, what: `the exit bar: ${what}` });
+}
+
+// Moves the real pointer along `steps` until the bar passes `test`, again while it does not: a move that the
+// system folds into the next one is made once more.
+function pointerUntil(client, steps, test, what) {
+  return waitFor(async () => {
+    for (const step of steps) await client.command('send_input', { mouse: [step] });
+    return waitForBar(client, test, what, 3000).catch(() => null);
+  }, { timeout: 60000, interval: 0, what: `the exit bar: ${what}` });
 }
 
 test('the exit bar: none on the local screen; on a server page a hot zone along the top edge and a panel that ' +
@@ -60,16 +69,14 @@ test('the exit bar: none on the local screen; on a server page a hot zone along 
     await waitForBar(client, (b) => b.panel && !b.panel.visible, 'hidden after the first display');
 
     // The real pointer on the zone brings it down, without the hint; leaving it sends it up again.
-    const zone = centre(first.zone.rect);
-    await client.command('send_input', { mouse: [{ x: zone.x, y: first.zone.rect.top + 2 }] });
-    const shown = await waitForBar(client, (b) => b.panel?.visible && b.panel.rect.top === page.top, 'down');
+    const zone = [{ x: centre(first.zone.rect).x, y: first.zone.rect.top + 2 }];
+    const isDown = (b) => b.panel?.visible && b.panel.rect.top === page.top;
+    const shown = await pointerUntil(client, zone, isDown, 'down');
     assert.equal(shown.hint?.visible ?? false, false, 'no hint after the first display');
-    await client.command('send_input', { mouse: [centre(shown.panel.rect)] });
-    await client.command('send_input', { mouse: [centre(page)] });
-    await waitForBar(client, (b) => !b.panel.visible, 'hidden once the pointer left it');
+    await pointerUntil(client, [centre(shown.panel.rect), centre(page)], (b) => !b.panel.visible,
+                       'hidden once the pointer left it');
 
-    await client.command('send_input', { mouse: [{ x: zone.x, y: first.zone.rect.top + 1 }] });
-    const down = await waitForBar(client, (b) => b.panel?.visible && b.panel.rect.top === page.top, 'down again');
+    const down = await pointerUntil(client, zone, isDown, 'down again');
     await client.command('send_input', { mouse: [{ ...centre(down.button('Cerrar Pelorant').rect), action: 'click' }] });
     await waitForPrompt(client, true, 'the bar\'s button');
     const windows = await client.windows();
