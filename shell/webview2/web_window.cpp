@@ -117,12 +117,12 @@ lib::Status WebWindow::create(std::optional<std::filesystem::path> data_folder) 
         return lib::fail("cannot create the window: error " + std::to_string(GetLastError()));
     }
     open_ = true;
-    prompt_ = std::make_unique<NativePasswordPrompt>(window_, [this] {
+    // Once the prompt has closed or a bar's button was pressed, the web view has the keys again.
+    const auto focus_view = [this] {
         if (controller_ && view_ready_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-    });
-    exit_bar_ = std::make_unique<NativeExitBar>(window_, [this] {
-        if (controller_ && view_ready_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-    });
+    };
+    prompt_ = std::make_unique<NativePasswordPrompt>(window_, focus_view);
+    exit_bar_ = std::make_unique<NativeExitBar>(window_, focus_view);
     show();
     std::optional<lib::Status> created;
     start_web_view([&created](lib::Status status) { created = std::move(status); });
