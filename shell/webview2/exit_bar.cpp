@@ -18,9 +18,9 @@ constexpr UINT_PTR motion_timer = 1;
 // About one frame of the screen while the panel slides.
 constexpr UINT frame_ms = 15;
 
-// Sizes in logical pixels at the page's 16-pixel rem.
 // White at 85 % over the panel.
 constexpr COLORREF hint_colour = RGB(223, 221, 220);
+// Sizes in logical pixels at the page's 16-pixel rem.
 constexpr double zone_height = 6;
 constexpr double font_size = 15;
 constexpr double line_height = 18;
