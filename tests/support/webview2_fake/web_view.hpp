@@ -45,7 +45,7 @@ public:
                             std::function<void(nlohmann::json)> done);
     void set_full_screen_element(bool contains);
     void request_window_close();
-    // A download the page starts (page_requests.cpp): saved with `content` where the host's handlers left the path,
+    // A download the page starts: saved with `content` where the host's handlers left the path,
     // unless they cancelled it.
     void start_download(std::wstring url, std::wstring path, std::string content,
                         std::function<void(nlohmann::json)> done);
