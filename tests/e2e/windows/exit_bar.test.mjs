@@ -88,3 +88,18 @@ test('the exit bar: none on the local screen; on a server page a hot zone along 
     assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
   });
 });
+
+test('without the lock the bar\'s "Cerrar Pelorant" ends the client with 0 at once, with no prompt',
+  { timeout: 300000 }, async () => {
+    await withWineSession({}, async (session) => {
+      const client = await startClient(session, [`--server=${session.server.url}`]);
+      await client.loaded(localScreen, { timeout: 120000 });
+      assert.equal((await localScreenRoad(client)).navigation.cancelled, false);
+      const first = await waitForBar(client, (b) => b.panel?.visible && b.button('Cerrar Pelorant'), 'shown');
+      const page = (await client.windows()).find((w) => w.class === 'PelorantFakeWebView2').rect;
+      const zone = [{ x: centre(first.zone.rect).x, y: first.zone.rect.top + 2 }];
+      const down = await pointerUntil(client, zone, (b) => b.panel?.visible && b.panel.rect.top === page.top, 'down');
+      await client.command('send_input', { mouse: [{ ...centre(down.button('Cerrar Pelorant').rect), action: 'click' }] });
+      assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
+    });
+  });
