@@ -17,6 +17,9 @@ VERSION_STRINGS = {
     "ProductVersion": "0.1.3",
 }
 ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
+WINDOWS_8_1 = "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"
 
 
 def extract(program, kind, name, raw):
@@ -87,8 +90,12 @@ def check_version(program):
 def check_manifest(program):
     root = ElementTree.fromstring(extract(program, 24, 1, raw=True))
     elements = [element.tag.removeprefix(ASSEMBLY) for element in root.iter()]
-    if elements != ["assembly", "dependency", "dependentAssembly", "assemblyIdentity"]:
-        raise SystemExit(f"the manifest declares more than the common controls: {elements}")
+    compatibility = [f"{COMPATIBILITY}{tag}" for tag in ("compatibility", "application", "supportedOS", "supportedOS")]
+    if elements != ["assembly", "dependency", "dependentAssembly", "assemblyIdentity", *compatibility]:
+        raise SystemExit(f"the manifest declares more than the common controls and the systems: {elements}")
+    systems = [system.attrib.get("Id") for system in root.iter(f"{COMPATIBILITY}supportedOS")]
+    if systems != [WINDOWS_10, WINDOWS_8_1]:
+        raise SystemExit(f"the manifest's systems are {systems}, expected Windows 10 and 8.1")
     identity = root.find(f"{ASSEMBLY}dependency/{ASSEMBLY}dependentAssembly/{ASSEMBLY}assemblyIdentity").attrib
     wanted = {
         "name": "Microsoft.Windows.Common-Controls",

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/os/wide_windows.hpp"
+#include "shell/webview2/drawing.hpp"
 #include "shell/webview2/loop.hpp"
 
 namespace shell::webview2 {
@@ -15,15 +16,15 @@ constexpr int cancel_id = IDCANCEL;
 constexpr int field_id = 100;
 
 // The look of the kiosk's overlays in the client's palette, sizes in logical pixels at the page's 16-pixel rem.
-constexpr COLORREF shade_colour = RGB(42, 27, 22);
-constexpr COLORREF card_colour = RGB(0x2a, 0x1b, 0x16);
-constexpr COLORREF border_colour = RGB(0xc8, 0x88, 0x30);
-constexpr COLORREF text_colour = RGB(255, 255, 255);
+constexpr COLORREF shade_colour = overlay_ink;
+constexpr COLORREF card_colour = overlay_ink;
+constexpr COLORREF border_colour = overlay_ochre;
+constexpr COLORREF text_colour = overlay_text;
 constexpr COLORREF message_colour = RGB(0xff, 0xb4, 0xa8);
 constexpr COLORREF field_colour = RGB(255, 255, 255);
 constexpr COLORREF field_text_colour = RGB(0, 0, 0);
 constexpr COLORREF accept_colour = RGB(0x28, 0x6a, 0x8c);
-constexpr COLORREF cancel_colour = RGB(0x5a, 0x4a, 0x42);
+constexpr COLORREF cancel_colour = overlay_quiet_button;
 constexpr double card_width = 352;
 constexpr double card_padding_x = 22;
 constexpr double card_padding_y = 19;
@@ -42,50 +43,11 @@ constexpr double button_gap = 8;
 // The message line has room for two lines of text.
 constexpr double message_height = 2 * line_height;
 
-bool font_installed(const wchar_t* face) {
-    LOGFONTW wanted{};
-    wanted.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
-    HDC screen = GetDC(nullptr);
-    bool found = false;
-    EnumFontFamiliesExW(
-        screen, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
-            *reinterpret_cast<bool*>(found) = true;
-            return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
-    return found;
-}
-
-void fill_round(HDC dc, const RECT& rect, int radius, COLORREF fill, COLORREF border, int border_width) {
-    HBRUSH brush = CreateSolidBrush(fill);
-    HPEN pen = border_width > 0 ? CreatePen(PS_INSIDEFRAME, border_width, border) : CreatePen(PS_NULL, 0, 0);
-    HGDIOBJ old_brush = SelectObject(dc, brush);
-    HGDIOBJ old_pen = SelectObject(dc, pen);
-    RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, radius * 2, radius * 2);
-    SelectObject(dc, old_pen);
-    SelectObject(dc, old_brush);
-    DeleteObject(pen);
-    DeleteObject(brush);
-}
-
-void register_panel_class(WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
-    window_class.lpszClassName = panel_class;
-    RegisterClassExW(&window_class);
-}
-
 }  // namespace
 
 NativePasswordPrompt::NativePasswordPrompt(HWND parent, std::function<void()> closed)
     : parent_(parent), closed_(std::move(closed)), settles_(on_loop_thread, post) {
-    register_panel_class(panel_procedure);
+    register_overlay_class(panel_class, panel_procedure);
 }
 
 NativePasswordPrompt::~NativePasswordPrompt() {
@@ -98,9 +60,7 @@ int NativePasswordPrompt::px(double logical) const { return MulDiv(static_cast<i
 
 void NativePasswordPrompt::make_fonts() {
     if (font_) DeleteObject(font_);
-    const wchar_t* face = font_installed(L"Atkinson Hyperlegible") ? L"Atkinson Hyperlegible" : L"Segoe UI";
-    font_ = CreateFontW(-px(font_size), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    font_ = overlay_font(font_size, FW_BOLD, dpi_);
     if (!field_brush_) field_brush_ = CreateSolidBrush(field_colour);
 }
 
@@ -243,11 +203,7 @@ void NativePasswordPrompt::settle(const std::optional<std::string>& failure) {
 }
 
 LRESULT CALLBACK NativePasswordPrompt::panel_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<NativePasswordPrompt*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = window_owner<NativePasswordPrompt>(window, message, lparam);
     if (self == nullptr || self->panel_ != window) return DefWindowProcW(window, message, wparam, lparam);
     return self->handle(message, wparam, lparam);
 }
@@ -336,25 +292,8 @@ void NativePasswordPrompt::paint() {
 }
 
 void NativePasswordPrompt::draw_button(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    HBRUSH back = CreateSolidBrush(card_colour);
-    FillRect(dc, &item.rcItem, back);
-    DeleteObject(back);
-    COLORREF colour = item.CtlID == accept_id ? accept_colour : cancel_colour;
-    fill_round(dc, item.rcItem, px(field_radius), colour, colour, 0);
-    wchar_t text[256];
-    const int length = GetWindowTextW(item.hwndItem, text, 256);
-    HGDIOBJ old = SelectObject(dc, font_);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, text_colour);
-    RECT rect = item.rcItem;
-    DrawTextW(dc, text, length, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-    if (item.itemState & ODS_FOCUS) {
-        RECT ring = item.rcItem;
-        InflateRect(&ring, -px(3), -px(3));
-        DrawFocusRect(dc, &ring);
-    }
+    draw_overlay_button(item, font_, item.CtlID == accept_id ? accept_colour : cancel_colour, card_colour,
+                        px(field_radius), px(3));
 }
 
 }  // namespace shell::webview2

@@ -117,9 +117,12 @@ lib::Status WebWindow::create(std::optional<std::filesystem::path> data_folder) 
         return lib::fail("cannot create the window: error " + std::to_string(GetLastError()));
     }
     open_ = true;
-    prompt_ = std::make_unique<NativePasswordPrompt>(window_, [this] {
+    // Once the prompt has closed or a bar's button was pressed, the web view has the keys again.
+    const auto focus_view = [this] {
         if (controller_ && view_ready_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-    });
+    };
+    prompt_ = std::make_unique<NativePasswordPrompt>(window_, focus_view);
+    exit_bar_ = std::make_unique<NativeExitBar>(window_, focus_view);
     show();
     std::optional<lib::Status> created;
     start_web_view([&created](lib::Status status) { created = std::move(status); });
@@ -232,7 +235,8 @@ void WebWindow::on_controller(ICoreWebView2Controller* controller, const std::fu
     add_handlers();
     resize_view();
     controller_->put_IsVisible(TRUE);
-    // The password prompt stays above the new web view's window.
+    // The exit bar and the password prompt stay above the new web view's window.
+    if (exit_bar_) exit_bar_->layout();
     if (prompt_ && prompt_->is_open()) prompt_->layout();
     add_scripts([this, generation = view_generation_, done](lib::Status added) {
         if (generation != view_generation_) return;
@@ -278,20 +282,6 @@ void WebWindow::apply_settings() {
     }
 }
 
-// Registers `react` for an event of the web view or its controller; it runs only while that web view is the
-// window's own. The handler holds the window by a plain pointer: the application keeps every window until the
-// process ends.
-template <class Interface, class Sender, class Add, class React>
-void WebWindow::listen(Sender* sender, Add add, const IID& iid, React react) {
-    EventRegistrationToken token{};
-    (sender->*add)(handler<Interface>(iid,
-                                      [this, generation = view_generation_, react](auto*, auto* args) -> HRESULT {
-                                          return generation == view_generation_ && open_ ? react(args) : S_OK;
-                                      })
-                       .get(),
-                   &token);
-}
-
 void WebWindow::add_handlers() {
     ICoreWebView2* view = view_.get();
     listen<ICoreWebView2NavigationStartingEventHandler>(
@@ -322,6 +312,7 @@ void WebWindow::add_handlers() {
         view, &ICoreWebView2::add_ContainsFullScreenElementChanged,
         IID_ICoreWebView2ContainsFullScreenElementChangedEventHandler,
         [this](IUnknown*) { return on_element_fullscreen(); });
+    add_page_request_handlers();
     EventRegistrationToken token{};
     // Refused also for a web view that has gone.
     view_->add_NewWindowRequested(
@@ -586,9 +577,26 @@ lib::Status WebWindow::focus_webview() {
     });
 }
 
-// Not built yet: the bar and the desktops come with their own changes.
-lib::Status WebWindow::set_exit_bar(std::optional<ExitBar>) { return {}; }
-lib::Status WebWindow::show_exit_bar_hint() { return {}; }
+lib::Status WebWindow::set_exit_bar(std::optional<ExitBar> bar) {
+    if (!open_) return closed_failure();
+    post([this, bar = std::move(bar)]() mutable {
+        if (!open_ || !exit_bar_) return;
+        exit_bar_->set(std::move(bar));
+        // The prompt covers the bar.
+        if (prompt_) prompt_->layout();
+    });
+    return {};
+}
+
+lib::Status WebWindow::show_exit_bar_hint() {
+    if (!open_) return closed_failure();
+    post([this] {
+        if (open_ && exit_bar_) exit_bar_->show_hint();
+    });
+    return {};
+}
+
+// Windows' virtual desktops are not followed yet: a no-op.
 lib::Status WebWindow::set_on_all_desktops(bool) { return {}; }
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
@@ -658,6 +666,7 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
             ++view_generation_;
             // Its controls go with the window.
             prompt_.reset();
+            exit_bar_.reset();
             if (controller_) controller_->Close();
             controller_.reset();
             view_.reset();
@@ -674,6 +683,7 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
                 emit_minimized_later();
             } else {
                 resize_view();
+                if (exit_bar_) exit_bar_->layout();
                 if (prompt_) prompt_->layout();
             }
             break;

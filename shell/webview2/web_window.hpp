@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/webview2/com.hpp"
+#include "shell/webview2/exit_bar.hpp"
 #include "shell/webview2/password_prompt.hpp"
 #include "shell/window.hpp"
 #include "shell/window_event_hooks.hpp"
@@ -68,6 +69,8 @@ private:
     void on_controller(ICoreWebView2Controller* controller, const std::function<void(lib::Status)>& done);
     void apply_settings();
     void add_handlers();
+    // The page's requests that the window builder's hook may refuse (web_view_events.cpp).
+    void add_page_request_handlers();
     template <class Interface, class Sender, class Add, class React>
     void listen(Sender* sender, Add add, const IID& iid, React react);
     void add_scripts(std::function<void(lib::Status)> done);
@@ -99,6 +102,8 @@ private:
     HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     HRESULT on_element_fullscreen();
+    HRESULT on_download_starting(ICoreWebView2DownloadStartingEventArgs* args);
+    HRESULT on_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs* args);
 
     WebView2App& app_;
     WindowParts parts_;
@@ -112,6 +117,7 @@ private:
     bool view_ready_ = false;
     std::vector<std::function<void()>> pending_;
     std::unique_ptr<NativePasswordPrompt> prompt_;
+    std::unique_ptr<NativeExitBar> exit_bar_;
     // The address of the shell's own load that the web view is about to start, until the main frame's next
     // document answers: a page's navigation to the same address only ever shows what the shell was loading.
     std::optional<std::string> own_load_;
@@ -135,5 +141,19 @@ private:
     HICON icon_ = nullptr;
     WindowEventHooks hooks_;
 };
+
+// Registers `react` for an event of the web view or its controller; it runs only while that web view is the
+// window's own. The handler holds the window by a plain pointer: the application keeps every window until the
+// process ends.
+template <class Interface, class Sender, class Add, class React>
+void WebWindow::listen(Sender* sender, Add add, const IID& iid, React react) {
+    EventRegistrationToken token{};
+    (sender->*add)(handler<Interface>(iid,
+                                      [this, generation = view_generation_, react](auto*, auto* args) -> HRESULT {
+                                          return generation == view_generation_ && open_ ? react(args) : S_OK;
+                                      })
+                       .get(),
+                   &token);
+}
 
 }  // namespace shell::webview2

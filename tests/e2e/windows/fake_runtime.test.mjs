@@ -203,6 +203,52 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
       assert.equal((await host.command('window_close_requested')).ok, true);
     });
 
+    await st.test('downloads and authentication requests, each with what the host answered', async () => {
+      const folder = path.join(wineEnv.WINEPREFIX, 'drive_c', 'fake-downloads');
+      fs.rmSync(folder, { recursive: true, force: true });
+      const downloads = [
+        // [file, saved where (null: not saved), dialog]
+        ['kept.txt', 'kept.txt', true],
+        ['cancel.txt', null, false],
+        ['quiet.txt', 'quiet.txt.elsewhere', false],
+      ];
+      for (const [file, savedAs, dialog] of downloads) {
+        const reply = await host.command('download', { url: `https://files.example/${file}?x=1`,
+                                                       path: `C:\\fake-downloads\\sub\\${file}`, content: 'bytes' });
+        assert.deepEqual([reply.cancelled, reply.saved, reply.dialog], [savedAs === null, savedAs !== null, dialog], file);
+        const record = await host.record('download_answer', (r) => r.url === `https://files.example/${file}?x=1`);
+        assert.equal(record.result_file_path, reply.result_file_path, file);
+        const saved = path.join(folder, 'sub', savedAs ?? file);
+        assert.equal(fs.existsSync(saved) && fs.readFileSync(saved, 'utf8'), savedAs !== null && 'bytes', file);
+      }
+      const byDefault = await host.command('download', { url: 'https://files.example/dir/report.pdf#top' });
+      assert.match(byDefault.result_file_path, /\\Downloads\\report\.pdf$/);
+
+      const requests = [
+        // [url, cancelled, dialog, sent, user_name]
+        ['https://site.example/plain', false, true, false, ''],
+        ['https://site.example/cancel', true, false, false, ''],
+        ['https://site.example/login', false, false, true, 'Basic realm="aula"'],
+      ];
+      for (const [url, cancelled, dialog, sent, user] of requests) {
+        const reply = await host.command('authentication', { url, challenge: 'Basic realm="aula"' });
+        assert.deepEqual([reply.cancelled, reply.dialog, reply.sent, reply.user_name], [cancelled, dialog, sent, user],
+                         url);
+        await host.record('authentication_answer', (r) => r.url === url && r.cancelled === cancelled);
+      }
+      const current = await host.command('authentication');
+      assert.deepEqual([current.url, current.dialog], [(await host.command('state')).source, true]);
+    });
+
+    await st.test('a real click of the mouse', async () => {
+      const { windows } = await host.command('windows');
+      const page = windows.find((w) => w.class === 'PelorantFakeWebView2');
+      const [x, y] = [Math.round((page.rect.left + page.rect.right) / 2), Math.round((page.rect.top + page.rect.bottom) / 2)];
+      assert.equal((await host.command('send_input', { mouse: [{ x, y }, { x, y, action: 'click' }] })).sent, 4);
+      const wrong = await host.command('send_input', { mouse: [{ x, y, action: 'wave' }] });
+      assert.equal(wrong.ok, false);
+    });
+
     await st.test('state, a renderer failure, and the window manager\'s close', async () => {
       const state = await host.command('state');
       assert.equal(state.source, 'https://down.example/');

@@ -7,16 +7,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { waitFor } from '../harness.mjs';
 import { promptMessageShown } from '../client.mjs';
-import { clientExe, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN, waitForPrompt,
-  withWineSession } from './wine_harness.mjs';
+import { kioskOption, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN,
+  waitForPrompt, withWineSession } from './wine_harness.mjs';
 
 const password = 'secreto';
-
-async function kioskOption(session, option) {
-  const program = session.startWindows(clientExe, [option]);
-  const exit = await program.exit(120000);
-  return { ...exit, output: output(program) };
-}
 
 test('--fijar-clave= writes %ProgramData%\\Pelorant\\quiosco.txt and --quitar-clave removes it, each ending ' +
      'at once', { timeout: 300000 }, async () => {

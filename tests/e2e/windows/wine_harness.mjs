@@ -194,6 +194,13 @@ export function waitForPrompt(client, shown, what) {
   });
 }
 
+// The client started with a kiosk option (`--fijar-clave=...`, `--quitar-clave`), which ends at once.
+export async function kioskOption(session, option) {
+  const program = session.startWindows(clientExe, [option]);
+  const exit = await program.exit(120000);
+  return { ...exit, output: output(program) };
+}
+
 function mustSucceed(answer, what) {
   if (!answer.ok) throw new Error(`${what} failed: ${JSON.stringify(answer.value)}`);
 }

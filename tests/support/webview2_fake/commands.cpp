@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -165,6 +166,35 @@ void permission_requested(const json& command, const Reply& reply) {
                              [reply](json answer) { reply.ok(std::move(answer)); });
 }
 
+// Where the runtime saves a download by default: the user's Downloads folder, under the URL's last segment.
+std::wstring default_download_path(const std::wstring& url) {
+    std::wstring name = url.substr(0, url.find_first_of(L"?#"));
+    name = name.substr(name.find_last_of(L'/') + 1);
+    if (name.empty() || name.find(L':') != std::wstring::npos) name = L"download";
+    wchar_t profile[MAX_PATH] = L"C:\\";
+    GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+    return std::wstring(profile) + L"\\Downloads\\" + name;
+}
+
+void download(const json& command, const Reply& reply) {
+    const auto url = text_field(command, "url");
+    if (!url) return reply.fail("download needs a url");
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    const auto path = text_field(command, "path");
+    view->start_download(wide(*url), path ? wide(*path) : default_download_path(wide(*url)),
+                         text_field(command, "content").value_or(""),
+                         [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void authentication(const json& command, const Reply& reply) {
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    const std::wstring url = text_field(command, "url") ? wide(*text_field(command, "url")) : view->source();
+    view->request_authentication(url, wide(text_field(command, "challenge").value_or("Basic realm=\"\"")),
+                                 [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
 void script_dialog(const json& command, const Reply& reply) {
     const auto name = text_field(command, "kind").value_or("ALERT");
     const auto kind = script_dialog_kind_named(name);
@@ -260,8 +290,37 @@ void send_input(const json& command, const Reply& reply) {
                                 (flag_field(key, "extended", false) ? KEYEVENTF_EXTENDEDKEY : 0);
             inputs.push_back(key_input(static_cast<WORD>(*vk), static_cast<WORD>(scan), flags));
         }
+    } else if (command.contains("mouse") && command["mouse"].is_array()) {
+        // Screen pixels, over the whole virtual screen as SendInput counts it.
+        const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int width = std::max(2, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+        const int height = std::max(2, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+        for (const json& step : command["mouse"]) {
+            const auto x = step.is_object() ? number_field(step, "x") : std::nullopt;
+            const auto y = step.is_object() ? number_field(step, "y") : std::nullopt;
+            const auto action = step.is_object() ? text_field(step, "action").value_or("move") : "";
+            if (!x || !y || (action != "move" && action != "down" && action != "up" && action != "click")) {
+                return reply.fail("each mouse step needs x, y and an action: move, down, up or click");
+            }
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = static_cast<LONG>((*x - left) * 65535 / (width - 1));
+            input.mi.dy = static_cast<LONG>((*y - top) * 65535 / (height - 1));
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+            inputs.push_back(input);
+            input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+            if (action == "down" || action == "click") {
+                input.mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+                inputs.push_back(input);
+            }
+            if (action == "up" || action == "click") {
+                input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | MOUSEEVENTF_LEFTUP;
+                inputs.push_back(input);
+            }
+        }
     } else {
-        return reply.fail("send_input needs a text or keys");
+        return reply.fail("send_input needs a text, keys or mouse");
     }
     const UINT sent = inputs.empty() ? 0 : SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     if (sent != inputs.size())
@@ -336,6 +395,8 @@ const std::map<std::string, Command, std::less<>> commands = {
     {"new_window", new_window},
     {"process_failed", process_failed},
     {"permission_requested", permission_requested},
+    {"download", download},
+    {"authentication", authentication},
     {"script_dialog", script_dialog},
     {"full_screen", full_screen},
     {"window_close_requested", window_close_requested},

@@ -1,9 +1,12 @@
 #include "tests/support/webview2_fake/web_view.hpp"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/support/webview2_fake/control_channel.hpp"
 #include "tests/support/webview2_fake/event_args.hpp"
+#include "tests/support/webview2_fake/page_requests.hpp"
 #include "tests/support/webview2_fake/ui_thread.hpp"
 
 namespace fake_webview2 {
@@ -319,6 +322,55 @@ void WebView::request_permission(std::wstring url, COREWEBVIEW2_PERMISSION_KIND 
     permission_requested_.raise(static_cast<ICoreWebView2*>(this), args.get());
     answer_when_settled(args, done, [](PermissionRequestedArgs& settled) {
         return nlohmann::json{{"state", permission_state_name(settled.state())}};
+    });
+}
+
+void WebView::start_download(std::wstring url, std::wstring path, std::string content, Done done) {
+    if (!life_->usable()) return done({{"raised", false}});
+    const auto args = Ref<DownloadStartingArgs>::adopt(new DownloadStartingArgs(std::move(path)));
+    download_starting_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    answer_when_settled(args, done, [url, content](DownloadStartingArgs& settled) {
+        // As the runtime: a cancelled download is not saved and shows no dialog; else it is saved where the
+        // handlers left the path (its folder made), with the default dialog unless they handled it.
+        bool saved = false;
+        if (!settled.cancelled()) {
+            std::error_code failed;
+            const std::filesystem::path file(settled.path());
+            std::filesystem::create_directories(file.parent_path(), failed);
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            saved = static_cast<bool>(out << content);
+        }
+        nlohmann::json answer = {{"raised", true},
+                                 {"url", utf8(url)},
+                                 {"cancelled", settled.cancelled()},
+                                 {"handled", settled.handled()},
+                                 {"result_file_path", utf8(settled.path())},
+                                 {"dialog", !settled.cancelled() && !settled.handled()},
+                                 {"saved", saved}};
+        channel::record("download_answer", answer);
+        return answer;
+    });
+}
+
+void WebView::request_authentication(std::wstring url, std::wstring challenge, Done done) {
+    if (!life_->usable()) return done({{"raised", false}});
+    const auto args =
+        Ref<BasicAuthenticationRequestedArgs>::adopt(new BasicAuthenticationRequestedArgs(url, std::move(challenge)));
+    basic_authentication_requested_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    answer_when_settled(args, done, [url](BasicAuthenticationRequestedArgs& settled) {
+        const auto& response = settled.response();
+        const bool credentials = !response.user_name().empty() || !response.password().empty();
+        // As the runtime: cancelled, the response is ignored; not cancelled and without credentials, the runtime's
+        // own dialog asks for them.
+        nlohmann::json answer = {{"raised", true},
+                                 {"url", utf8(url)},
+                                 {"cancelled", settled.cancelled()},
+                                 {"user_name", utf8(response.user_name())},
+                                 {"password", utf8(response.password())},
+                                 {"dialog", !settled.cancelled() && !credentials},
+                                 {"sent", !settled.cancelled() && credentials}};
+        channel::record("authentication_answer", answer);
+        return answer;
     });
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/webview2_fake/com.hpp"
 #include "tests/support/webview2_fake/session.hpp"
 #include "tests/support/webview2_fake/settings.hpp"
+#include "tests/support/webview2_fake/web_view_interfaces.hpp"
 
 namespace fake_webview2 {
 
@@ -24,7 +25,7 @@ struct Navigation {
     std::optional<COREWEBVIEW2_WEB_ERROR_STATUS> failure;
 };
 
-class WebView final : public Com<ICoreWebView2, IID_ICoreWebView2> {
+class WebView final : public WebViewInterfaces {
 public:
     explicit WebView(std::shared_ptr<Life> life)
         : life_(std::move(life)), settings_(Ref<Settings>::adopt(new Settings())) {}
@@ -44,6 +45,11 @@ public:
                             std::function<void(nlohmann::json)> done);
     void set_full_screen_element(bool contains);
     void request_window_close();
+    // A download the page starts: saved with `content` where the host's handlers left the path,
+    // unless they cancelled it.
+    void start_download(std::wstring url, std::wstring path, std::string content,
+                        std::function<void(nlohmann::json)> done);
+    void request_authentication(std::wstring url, std::wstring challenge, std::function<void(nlohmann::json)> done);
     nlohmann::json state() const;
 
     const std::wstring& source() const { return source_; }
@@ -92,6 +98,9 @@ public:
     FAKE_WEBVIEW2_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, window_close_requested_)
     FAKE_WEBVIEW2_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler, script_dialog_opening_)
     FAKE_WEBVIEW2_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_requested_)
+    FAKE_WEBVIEW2_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting_)
+    FAKE_WEBVIEW2_EVENT(BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler,
+                        basic_authentication_requested_)
 #undef FAKE_WEBVIEW2_EVENT
 
     HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*,
@@ -163,6 +172,8 @@ public:
     Handlers<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested_;
     Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening_;
     Handlers<ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
+    Handlers<ICoreWebView2DownloadStartingEventHandler> download_starting_;
+    Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication_requested_;
 };
 
 // The names the control channel uses for the SDK's enumerations (the constant without its prefix).

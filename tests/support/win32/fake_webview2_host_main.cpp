@@ -2,8 +2,8 @@
 // WebView2Loader.dll from its folder as the client does, makes the environment, controller and web view on a
 // window of its own, and answers what the test raises, so that each road of the control channel is seen working.
 // It echoes string messages, cancels navigations to URLs holding "cancel", answers pelorant:// requests from
-// memory (later, through a deferral, when the path holds "later"), denies permissions, handles F11, and ends when
-// its window closes.
+// memory (later, through a deferral, when the path holds "later"), denies permissions, handles F11, answers
+// downloads and authentication requests by their URLs, and ends when its window closes.
 #include <initguid.h>
 
 #include "WebView2.h"
@@ -179,6 +179,52 @@ void add_handlers() {
                 return S_OK;
             })),
         &token);
+    // The later interfaces, as the SDK's chain gives them: downloads of URLs holding "cancel" are cancelled, those
+    // holding "quiet" keep the dialog away and go to another path; authentication requests of URLs holding
+    // "cancel" are cancelled, those holding "login" answered.
+    ICoreWebView2_4* web_view4 = nullptr;
+    if (FAILED(web_view->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(&web_view4)))) {
+        fail("QueryInterface(ICoreWebView2_4)", E_NOINTERFACE);
+    }
+    web_view4->add_DownloadStarting(handler<ICoreWebView2DownloadStartingEventHandler>(
+                                        std::function([](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                                            LPWSTR raw = nullptr;
+                                            args->get_ResultFilePath(&raw);
+                                            const std::wstring path = taken(raw);
+                                            if (path.find(L"cancel") != std::wstring::npos)
+                                                return args->put_Cancel(TRUE);
+                                            if (path.find(L"quiet") != std::wstring::npos) {
+                                                args->put_Handled(TRUE);
+                                                args->put_ResultFilePath((path + L".elsewhere").c_str());
+                                            }
+                                            return S_OK;
+                                        })),
+                                    &token);
+    web_view4->Release();
+    ICoreWebView2_10* web_view10 = nullptr;
+    if (FAILED(web_view->QueryInterface(IID_ICoreWebView2_10, reinterpret_cast<void**>(&web_view10)))) {
+        fail("QueryInterface(ICoreWebView2_10)", E_NOINTERFACE);
+    }
+    web_view10->add_BasicAuthenticationRequested(
+        handler<ICoreWebView2BasicAuthenticationRequestedEventHandler>(
+            std::function([](ICoreWebView2*, ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+                LPWSTR raw = nullptr;
+                args->get_Uri(&raw);
+                const std::wstring uri = taken(raw);
+                if (uri.find(L"cancel") != std::wstring::npos) return args->put_Cancel(TRUE);
+                if (uri.find(L"login") != std::wstring::npos) {
+                    ICoreWebView2BasicAuthenticationResponse* response = nullptr;
+                    args->get_Response(&response);
+                    LPWSTR challenge = nullptr;
+                    args->get_Challenge(&challenge);
+                    response->put_UserName(taken(challenge).c_str());
+                    response->put_Password(L"clave");
+                    response->Release();
+                }
+                return S_OK;
+            })),
+        &token);
+    web_view10->Release();
     controller->add_AcceleratorKeyPressed(
         handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
             std::function([](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {

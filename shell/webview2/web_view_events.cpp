@@ -1,0 +1,33 @@
+#include "shell/webview2/web_window.hpp"
+
+namespace shell::webview2 {
+
+// Both interfaces are older than the least runtime the client starts with; on a runtime without them downloads and
+// authentication requests would go on as the runtime does by default.
+void WebWindow::add_page_request_handlers() {
+    if (auto view4 = view_.as<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
+        listen<ICoreWebView2DownloadStartingEventHandler>(
+            view4.get(), &ICoreWebView2_4::add_DownloadStarting, IID_ICoreWebView2DownloadStartingEventHandler,
+            [this](ICoreWebView2DownloadStartingEventArgs* args) { return on_download_starting(args); });
+    }
+    if (auto view10 = view_.as<ICoreWebView2_10>(IID_ICoreWebView2_10)) {
+        listen<ICoreWebView2BasicAuthenticationRequestedEventHandler>(
+            view10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested,
+            IID_ICoreWebView2BasicAuthenticationRequestedEventHandler,
+            [this](ICoreWebView2BasicAuthenticationRequestedEventArgs* args) { return on_authentication(args); });
+    }
+}
+
+HRESULT WebWindow::on_download_starting(ICoreWebView2DownloadStartingEventArgs* args) {
+    if (parts_.allows(PageRequest::Download)) return S_OK;
+    // Cancelled: nothing is saved and no dialog shows.
+    return args->put_Cancel(TRUE);
+}
+
+HRESULT WebWindow::on_authentication(ICoreWebView2BasicAuthenticationRequestedEventArgs* args) {
+    if (parts_.allows(PageRequest::Authentication)) return S_OK;
+    // Cancelled: the runtime shows no dialog with the server's text and sends nothing.
+    return args->put_Cancel(TRUE);
+}
+
+}  // namespace shell::webview2

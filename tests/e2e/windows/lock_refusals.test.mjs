@@ -1,0 +1,52 @@
+// pelorant.exe under Wine on a server page: with the kiosk lock on, a download and a server's authentication
+// request are cancelled (no file, no dialog, nothing sent); without the lock the runtime goes on as it does by
+// default.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { kioskOption, localScreen, localScreenRoad, output, startClient, withWineSession } from './wine_harness.mjs';
+
+test('a page\'s downloads and a server\'s authentication request: cancelled while locked, left to the runtime ' +
+     'while unlocked', { timeout: 600000 }, async () => {
+  await withWineSession({}, async (session) => {
+    const { server } = session;
+    const folder = path.join(session.prefix, 'drive_c', 'descargas');
+    for (const locked of [false, true]) {
+      const round = locked ? 'locked' : 'unlocked';
+      if (locked) {
+        const set = await kioskOption(session, '--fijar-clave=secreto');
+        assert.equal(set.code, 0, set.output);
+      }
+      const client = await startClient(session, [`--server=${server.url}`]);
+      await client.loaded(localScreen, { timeout: 120000 });
+      const road = await localScreenRoad(client);
+      assert.equal(road.navigation.cancelled, false, round);
+      assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: locked });
+
+      const downloads = [
+        `${server.url}/adjunto.pdf`,
+        'data:application/octet-stream;base64,cGVsb3JhbnQ=',
+        `blob:${server.url}/3f1c2d4e-0000-4000-8000-000000000000`,
+      ];
+      for (const [i, url] of downloads.entries()) {
+        const file = `${round}-${i}.bin`;
+        const answer = await client.command('download', { url, path: `C:\\descargas\\${file}`, content: 'datos' });
+        const what = `${round}: ${url}`;
+        assert.deepEqual([answer.cancelled, answer.dialog, answer.saved], [locked, !locked, !locked], what);
+        assert.equal(fs.existsSync(path.join(folder, file)), !locked, what);
+      }
+
+      // The realm is the server's text: a dialog with it would look like the client's own.
+      const challenge = 'Basic realm="Pelorant - Clave del docente"';
+      const asked = await client.command('authentication', { url: `${server.url}/privado`, challenge });
+      assert.deepEqual([asked.cancelled, asked.dialog, asked.sent], [locked, !locked, false], round);
+      assert.ok(client.program.running, output(client.program));
+
+      if (!locked) {
+        await client.command('post_close');
+        assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
+      }
+    }
+  });
+});
