@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "src/exit_bar.hpp"
 #include "src/kiosk_script.hpp"
 #include "src/navigation.hpp"
 #include "src/protect.hpp"
@@ -73,7 +74,12 @@ lib::Status setup_main_window(shell::App& app, const WindowSettings& settings, c
     auto builder = app.window_builder(window_options(settings, app.paths()));
     if (!builder) return lib::fail(std::move(builder).error());
     (*builder)->add_init_script(std::string(kiosk_script()));
-    (*builder)->on_page_load(on_page_load);
+    // The exit bar is the client's own, above the web view; the page load says which pages have it.
+    auto bar_pages = std::make_shared<ExitBarPages>();
+    (*builder)->on_page_load([&app, bar_pages](shell::Window& window, const shell::PageLoad& load) {
+        on_page_load(window, load);
+        bar_pages->on_page_load(app, window, load);
+    });
     (*builder)->on_navigation([&app](const shell::Navigation& navigation) { return on_navigation(app, navigation); });
     // The keys and the close guard lead to the client's own password prompt, above whatever the page does.
     (*builder)->on_key([&app](shell::Window&, const shell::KeyPress& key) { return on_shortcut_key(app, key); });

@@ -116,12 +116,16 @@ bool on_shortcut_key(shell::App& app, const shell::KeyPress& key) {
         action = ProtectedAction::Fullscreen;
     }
     if (!action) return false;
-    if (read_kiosk_record()) {
-        ask_teacher(app, *action);
-    } else {
-        (void)run_protected(app, app.window(shell::main_window_label), *action);
-    }
+    ask_for_action(app, *action);
     return true;
+}
+
+void ask_for_action(shell::App& app, ProtectedAction action) {
+    if (read_kiosk_record()) {
+        ask_teacher(app, action);
+    } else {
+        (void)run_protected(app, app.window(shell::main_window_label), action);
+    }
 }
 
 void guard_window(shell::App& app, shell::Window& window, shell::WindowEvent& event) {

@@ -55,6 +55,9 @@ CommandResult run_protected(shell::App& app, const std::shared_ptr<shell::Window
 // Opens the client's password prompt over the main window for the action; a prompt already open keeps its own.
 void ask_teacher(shell::App& app, ProtectedAction action);
 
+// The road of the shortcut keys and the exit bar: with the lock on, the prompt for the action; off, the action.
+void ask_for_action(shell::App& app, ProtectedAction action);
+
 // The main window's key hook: Ctrl+Shift+Q and Alt+F4 quit, Ctrl+Shift+S changes the server, F11 toggles full
 // screen; at once with the lock off, through the prompt with it on. True for those keys, which reach no page.
 bool on_shortcut_key(shell::App& app, const shell::KeyPress& key);
