@@ -100,6 +100,10 @@ NativeExitBar::NativeExitBar(GtkOverlay* overlay, GtkWidget* view, ExitBar bar)
     style(panel_, css_, "pelorant-bar-panel");
     gtk_widget_add_events(panel_, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(panel_, "enter-notify-event", G_CALLBACK(show), this);
+    g_signal_connect_after(panel_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+                               static_cast<NativeExitBar*>(self)->clip_to_view();
+                           }),
+                           this);
     g_signal_connect(panel_, "leave-notify-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEventCrossing* event, gpointer self) -> gboolean {
                          if (event->detail == GDK_NOTIFY_INFERIOR) return FALSE;
@@ -235,6 +239,7 @@ gboolean NativeExitBar::on_child_position(GtkOverlay*, GtkWidget* widget, GdkRec
     const double hidden = (height - shadow_room) * 1.2 + shadow_room;
     allocation->x = (view_width - width) / 2;
     allocation->y = static_cast<int>(std::lround(-hidden * (1 - self->motion_.position(now()))));
+    self->top_ = allocation->y;
     allocation->width = width;
     allocation->height = height;
     return TRUE;
@@ -248,6 +253,19 @@ void NativeExitBar::shape_input() {
     const cairo_rectangle_int_t drawn{card.x, card.y, card.width, card.height};
     cairo_region_t* region = cairo_region_create_rectangle(&drawn);
     gdk_window_input_shape_combine_region(window, region, 0, 0);
+    cairo_region_destroy(region);
+}
+
+// The overlay lays the panel in a window of its own, which it does not clip to the web view.
+void NativeExitBar::clip_to_view() {
+    GdkWindow* layer = gtk_widget_get_parent_window(panel_);
+    if (!layer || layer == gtk_widget_get_window(GTK_WIDGET(overlay_))) return;
+    const int width = gtk_widget_get_allocated_width(panel_);
+    const int height = gtk_widget_get_allocated_height(panel_);
+    const int above = std::clamp(-top_, 0, height);
+    const cairo_rectangle_int_t inside{0, above, width, height - above};
+    cairo_region_t* region = cairo_region_create_rectangle(&inside);
+    gdk_window_shape_combine_region(layer, region, 0, 0);
     cairo_region_destroy(region);
 }
 

@@ -31,6 +31,8 @@ private:
     void pressed(std::size_t button);
     // The panel takes the pointer only where it is drawn, not in the room kept for its shadow.
     void shape_input();
+    // Nothing of the panel shows above the web view's top edge, where a window's own title bar may lie.
+    void clip_to_view();
 
     GtkOverlay* overlay_;
     GtkWidget* view_;
@@ -41,6 +43,8 @@ private:
     GtkWidget* hint_ = nullptr;
     ExitBar bar_;
     ExitBarMotion motion_;
+    // Where the panel's top lies now, from the web view's top edge.
+    int top_ = 0;
     gulong position_handler_ = 0;
     gulong sensitive_handler_ = 0;
     guint tick_ = 0;
