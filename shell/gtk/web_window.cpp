@@ -366,9 +366,24 @@ lib::Status WebWindow::focus_webview() {
     return when_open([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
 }
 
-// Not built yet: the bar and the desktops come with their own changes.
-lib::Status WebWindow::set_exit_bar(std::optional<ExitBar>) { return {}; }
-lib::Status WebWindow::show_exit_bar_hint() { return {}; }
+
+lib::Status WebWindow::set_exit_bar(std::optional<ExitBar> bar) {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this, bar = std::move(bar)]() mutable {
+        if (!open_) return;
+        exit_bar_.reset();
+        if (bar) exit_bar_ = std::make_unique<NativeExitBar>(GTK_OVERLAY(overlay_), GTK_WIDGET(view_), std::move(*bar));
+    });
+    return {};
+}
+
+lib::Status WebWindow::show_exit_bar_hint() {
+    if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
+    post([this] {
+        if (open_ && exit_bar_) exit_bar_->show_hint();
+    });
+    return {};
+}
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
@@ -399,6 +414,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     self->open_ = false;
     // Its widgets go with the window.
     self->prompt_.reset();
+    self->exit_bar_.reset();
     WindowEvent event{WindowEvent::Kind::Destroyed, nullptr};
     self->emit(event);
     self->window_ = nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/exit_bar.hpp"
 #include "shell/gtk/password_prompt.hpp"
 #include "shell/window.hpp"
 #include "shell/window_event_hooks.hpp"
@@ -96,6 +97,7 @@ private:
     GtkWidget* overlay_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::unique_ptr<NativePasswordPrompt> prompt_;
+    std::unique_ptr<NativeExitBar> exit_bar_;
     // The address of the shell's own load that the web view is about to start, until the main frame's next
     // document answers: a page's navigation to the same address only ever shows what the shell was loading.
     std::optional<std::string> own_load_;

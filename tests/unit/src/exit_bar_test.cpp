@@ -56,14 +56,16 @@ TEST_F(ExitBarTest, ServerPagesHaveTheBarAndTheLocalScreenHasNone) {
     EXPECT_EQ(bar->hint, "Para cerrar, acerca el mouse al borde de arriba.");
     EXPECT_EQ(button_texts(), (std::vector<std::string>{"Cerrar Pelorant #a93a22", "Pantalla completa #5a4a42"}));
 
-    // Pages the web view makes itself are in the main frame too: the teacher's way out stays.
-    for (const char* url : {"data:text/html,hola", "about:blank", "blob:http://aula.local/1"}) {
+    // Pages the web view makes itself are in the main frame too: the teacher's way out stays. The local host
+    // name over the network is a server's page like any other.
+    for (const char* url :
+         {"data:text/html,hola", "about:blank", "blob:http://aula.local/1", "http://pelorant.invalid/index.html"}) {
         load(url);
         EXPECT_TRUE(window->exit_bar()) << url;
     }
     load("pelorant://pelorant.invalid/index.html?cambiar=1");
     EXPECT_FALSE(window->exit_bar());
-    EXPECT_EQ(window->webview_focus_calls(), 5) << "every finished page still gets the keyboard focus";
+    EXPECT_EQ(window->webview_focus_calls(), 6) << "every finished page still gets the keyboard focus";
 }
 
 TEST_F(ExitBarTest, TheHintShowsOncePerServerOriginInARun) {
