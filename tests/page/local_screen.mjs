@@ -44,9 +44,10 @@ export function deferred() {
   return { promise, resolve, reject };
 }
 
-// Waits on the real clock for a condition that the page reaches asynchronously.
+// Waits on the real clock for a condition that the page reaches asynchronously; the limit is generous, so that a
+// busy machine only makes the wait longer.
 export async function until(condition, what) {
-  for (let i = 0; i < 250; i++) {
+  for (const deadline = Date.now() + 30000; Date.now() < deadline;) {
     if (await condition()) return;
     await new Promise((r) => setTimeout(r, 20));
   }
