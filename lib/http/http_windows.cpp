@@ -132,10 +132,11 @@ Result<Target, Error> crack(const std::string& url) {
     target.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     target.host.assign(parts.lpszHostName, parts.dwHostNameLength);
     target.port = parts.nPort;
+    // The fragment stays with the client; the query goes to the server. Wine leaves a fragment without a query
+    // in the path, so it is cut from the whole target.
     target.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
-    // The fragment stays with the client; the query goes to the server.
-    std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    target.object += extra.substr(0, extra.find(L'#'));
+    target.object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (const auto hash = target.object.find(L'#'); hash != std::wstring::npos) target.object.resize(hash);
     if (target.object.empty()) target.object = L"/";
     return target;
 }

@@ -210,8 +210,13 @@ LRESULT CALLBACK NativePasswordPrompt::panel_procedure(HWND window, UINT message
 
 LRESULT CALLBACK NativePasswordPrompt::field_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto* self = reinterpret_cast<NativePasswordPrompt*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    // No paste (Ctrl+V, Shift+Insert) and no context menu that offers it.
+    // No paste and no context menu that offers it. The control may paste on its own keys (Shift+Insert, Ctrl+V)
+    // without a WM_PASTE, so those keys stop here too.
     if (message == WM_PASTE || message == WM_CONTEXTMENU) return 0;
+    const bool held_shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    const bool held_ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (message == WM_KEYDOWN && ((wparam == VK_INSERT && held_shift) || (wparam == 'V' && held_ctrl))) return 0;
+    if (message == WM_CHAR && wparam == 0x16) return 0;  // Ctrl+V's character
     WNDPROC next = self ? self->field_default_ : nullptr;
     if (next == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     return CallWindowProcW(next, window, message, wparam, lparam);

@@ -259,6 +259,21 @@ test('on a hostile page nothing of the password reaches the page, no guess passe
   }, { '/': fixture('hostile_page.html') }, hostileFiles);
 });
 
+test('with the lock on, window.print() opens no print dialog', { timeout: 180000 }, async () => {
+  await withClient(true, async ({ session, client, window }) => {
+    // From a timer: a print dialog would hold the page's script, not the test's call.
+    await client.evaluate('setTimeout(function () { window.print(); window.__printed = true; }, 0)');
+    await waitFor(async () => (await session.windows('.')).length > 1 ||
+                              client.evaluate('window.__printed === true', { timeout: 5000 }),
+    { timeout: 30000, interval: 200, what: 'window.print() to return or a window to open' });
+    // A dialog that the web view opened once print() had returned would come within moments.
+    for (const until = Date.now() + 2000; Date.now() < until;) {
+      assert.deepEqual(await session.windows('.'), [window], 'no print dialog, no other window');
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  });
+});
+
 // Documents without the client's page script, or where no page element can hold a box: the prompt is the
 // client's own, so the keys, the close guard and the password work above all of them.
 test('whatever the main frame shows, the keys and the close guard open the prompt and the password quits',

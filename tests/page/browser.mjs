@@ -28,3 +28,12 @@ export function useBrowser() {
   });
   return { newContext: (options) => browser.newContext(options) };
 }
+
+// A new page of `context` whose clock stands still at `pausedAt` (installed at `start`) until the test moves it on.
+// The clock is set up before the page exists: on a live page the pause is a fast-forward from wherever the clock
+// has run to by then, which lies past `pausedAt` when the machine took longer than the gap.
+export async function pageWithPausedClock(context, { start, pausedAt }) {
+  await context.clock.install({ time: start });
+  await context.clock.pauseAt(pausedAt);
+  return context.newPage();
+}

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { useBrowser } from './browser.mjs';
+import { pageWithPausedClock, useBrowser } from './browser.mjs';
 import { pageScriptApi, transports, withTransport } from './page_scripts.mjs';
 
 const script = readFileSync(new URL('../../src/kiosk_script.js', import.meta.url), 'utf8');
@@ -100,9 +100,7 @@ async function open({ rules = {}, url = 'http://aula.test/', runs = 1, transport
     if (!found) return route.fulfill({ status: 404, body: '' });
     return route.fulfill({ contentType: 'text/html', body: found.body, headers: found.headers || {} });
   });
-  const page = await context.newPage();
-  await page.clock.install({ time: 0 });
-  await page.clock.pauseAt(1000);
+  const page = await pageWithPausedClock(context, { start: 0, pausedAt: 1000 });
   await page.addInitScript(withTransport(fakeShell, rules, transport));
   await page.addInitScript({ content: apis[transport] });
   await page.addInitScript(() => (__test.globalsBefore = Object.getOwnPropertyNames(window)));

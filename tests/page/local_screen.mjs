@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, pageWithPausedClock } from './browser.mjs';
 
 export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const LOCAL = 'http://pelorant.invalid/';
@@ -44,9 +44,10 @@ export function deferred() {
   return { promise, resolve, reject };
 }
 
-// Waits on the real clock for a condition that the page reaches asynchronously.
+// Waits on the real clock for a condition that the page reaches asynchronously; the limit is generous, so that a
+// busy machine only makes the wait longer.
 export async function until(condition, what) {
-  for (let i = 0; i < 250; i++) {
+  for (const deadline = Date.now() + 30000; Date.now() < deadline;) {
     if (await condition()) return;
     await new Promise((r) => setTimeout(r, 20));
   }
@@ -58,7 +59,9 @@ export async function until(condition, what) {
 export async function openScreen(browser, stored, { query = '', answers = {}, colorScheme = 'light',
   viewport = { width: 1100, height: 760 }, history = [] } = {}) {
   const context = await browser.newContext({ colorScheme, viewport });
-  const page = await context.newPage();
+  // The page's clock stands still; tests move it on with runFor.
+  const page = await pageWithPausedClock(context, { start: new Date('2025-09-01T08:00:00Z'),
+                                                    pausedAt: new Date('2025-09-01T08:00:01Z') });
   const calls = [];
   const strays = [];
   await context.route('**/*', (route) => {
@@ -96,9 +99,6 @@ export async function openScreen(browser, stored, { query = '', answers = {}, co
       window.__asked.push(command);
     };
   });
-  // The page's clock stands still; tests move it on with runFor.
-  await page.clock.install({ time: new Date('2025-09-01T08:00:00Z') });
-  await page.clock.pauseAt(new Date('2025-09-01T08:00:01Z'));
   for (const url of history) await page.goto(url);
   await page.goto(`${LOCAL}index.html${query}`);
   const commands = () => calls.map((c) => c.command);

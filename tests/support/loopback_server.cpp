@@ -109,6 +109,7 @@ Request parse_head(std::string_view head) {
     if (space != std::string_view::npos) {
         auto target = line.substr(space + 1);
         target = target.substr(0, target.find(' '));
+        request.target = std::string(target);
         request.path = std::string(target.substr(0, target.find('?')));
     }
     while (end != std::string_view::npos) {
@@ -218,7 +219,7 @@ void Server::serve(Socket client) {
         const Request request = parse_head(head);
         {
             std::lock_guard lock(mutex_);
-            seen_.push_back(Seen{request.path, request.headers});
+            seen_.push_back(Seen{request.path, request.headers, request.target});
         }
         Response response;
         response.status = 404;

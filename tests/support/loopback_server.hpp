@@ -21,7 +21,8 @@ using Socket = std::intptr_t;
 
 struct Request {
     std::string method;
-    std::string path;  // without the query
+    std::string path;    // without the query
+    std::string target;  // the request line's target as sent: path, query and anything after them
     std::multimap<std::string, std::string> headers;
 };
 
@@ -79,10 +80,11 @@ public:
     // Sleeps for the time given or until the server stops; false when it stopped.
     bool pause(std::chrono::milliseconds time);
 
-    // The requests seen so far: path and headers as sent.
+    // The requests seen so far: path, headers and the whole target as sent.
     struct Seen {
         std::string path;
         std::multimap<std::string, std::string> headers;
+        std::string target;
     };
     std::vector<Seen> seen() const;
 

@@ -1,6 +1,6 @@
 // pelorant.exe under Wine: the window starts full screen, borderless over the whole monitor; toggle_fullscreen
 // takes it out and back, and with the lock on F11 does so only through the teacher's password, and a minimised
-// window comes back full screen.
+// or hidden window comes back full screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -33,7 +33,7 @@ async function waitForFullscreen(client, expected, what) {
 }
 
 test('the window starts full screen; toggle_fullscreen leaves and restores it; with the lock on, F11 and the ' +
-     'password do, and a minimised window comes back full screen', { timeout: 400000 }, async () => {
+     'password do, and a minimised or hidden window comes back full screen', { timeout: 400000 }, async () => {
   await withWineSession({ server: false }, async (session) => {
     const client = await startClient(session);
     await client.loaded(localScreen, { timeout: 120000 });
@@ -69,6 +69,18 @@ test('the window starts full screen; toggle_fullscreen leaves and restores it; w
               { env: session.env, timeout: 30000 });
     const back = await waitForFullscreen(client, true, 'the minimised window back full screen');
     assert.deepEqual([back.iconic, back.visible], [false, true]);
+
+    // So does a window that another program hid, out of full screen by the teacher before.
+    assert.equal((await client.command('accelerator_key', { vk: 0x7a, scan: 0x57, kind: 'KEY_DOWN' })).handled, true);
+    await waitForPrompt(client, true, 'F11 again');
+    await typeInPrompt(client, { text: 'secreto', keys: [VK_RETURN] });
+    await waitForFullscreen(client, false, 'full screen off by the teacher again');
+    await client.command('hide');
+    const shown = await waitFor(async () => {
+      const state = await client.windowState();
+      return state.visible && fullscreen(state) === true ? state : null;
+    }, { timeout: 30000, interval: 200, what: 'the hidden window back, shown and full screen' });
+    assert.equal(shown.iconic, false);
     assert.ok(client.program.running, output(client.program));
   });
 });

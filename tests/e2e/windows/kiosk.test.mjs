@@ -3,14 +3,17 @@
 // client's native password prompt, where only the right password quits.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { waitFor } from '../harness.mjs';
 import { promptMessageShown } from '../client.mjs';
 import { kioskOption, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN,
   waitForPrompt, withWineSession } from './wine_harness.mjs';
 
 const password = 'secreto';
+const run = promisify(execFile);
 
 test('--fijar-clave= writes %ProgramData%\\Pelorant\\quiosco.txt and --quitar-clave removes it, each ending ' +
      'at once', { timeout: 300000 }, async () => {
@@ -93,8 +96,44 @@ test('with the lock on, the close keys and WM_CLOSE open the native prompt and k
     assert.deepEqual(await client.call('quit_app'), { ok: false, value: 'Clave incorrecta' });
     await waitForPrompt(client, true, 'quit_app');
 
+    // While the prompt is open, every key on the web view's accelerator path is the client's: none reaches the page.
+    const acceleratorKeys = [
+      ['Ctrl+A', { vk: 0x41, scan: 0x1E, kind: 'KEY_DOWN', ctrl: true }],
+      ['F5', { vk: 0x74, scan: 0x3F, kind: 'KEY_DOWN' }],
+      ['F5 released', { vk: 0x74, scan: 0x3F, kind: 'KEY_UP' }],
+      ['Alt+D', { vk: 0x44, scan: 0x20, kind: 'SYSTEM_KEY_DOWN', alt: true }],
+    ];
+    for (const [name, key] of acceleratorKeys) {
+      assert.equal((await client.command('accelerator_key', key)).handled, true, `${name} with the prompt open`);
+    }
+    assert.equal(await promptOpen(client), true);
+
+    // Text a page left on the clipboard never joins the password: not by Ctrl+V, Shift+Insert or a context menu.
+    await client.command('clipboard', { text: 'pegado' });
+    await typeInPrompt(client, { text: 'ma' });
+    await client.command('send_input', { keys: held([0x11], 0x56) });
+    await client.command('send_input', { keys: [{ vk: 0x10 }, { vk: 0x2D, extended: true },
+                                                { vk: 0x2D, extended: true, up: true }, { vk: 0x10, up: true }] });
+    const field = async () => (await client.windows()).find((w) => w.class.toLowerCase() === 'edit' && w.visible);
+    const { rect } = await field();
+    await run('xdotool', ['mousemove', '--sync', String(Math.round((rect.left + rect.right) / 2)),
+                          String(Math.round((rect.top + rect.bottom) / 2)), 'click', '3'],
+              { env: session.env, timeout: 30000 });
+    for (const until = Date.now() + 1500; Date.now() < until;) {
+      const menus = (await client.windows()).filter((w) => w.class === '#32768' && w.visible);
+      assert.deepEqual(menus, [], 'no context menu on the field');
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+    // The last keys typed show that everything before them has reached the field.
+    await client.command('send_input', { text: 'la' });
+    const typed = await waitFor(async () => {
+      const { title } = await field();
+      return title.endsWith('la') ? title : null;
+    }, { timeout: 30000, interval: 200, what: 'the typed keys in the field' });
+    assert.equal(typed, 'mala', 'only the typed keys are in the field');
+
     assert.equal(await promptMessageShown(session), false, 'no message before a password was tried');
-    await typeInPrompt(client, { text: 'mala', keys: [VK_RETURN] });
+    await typeInPrompt(client, { keys: [VK_RETURN] });
     // The prompt draws its message itself: its colour on the screen.
     await waitFor(() => promptMessageShown(session), { timeout: 30000, what: 'the failure in the prompt' });
     assert.ok(client.program.running, output(client.program));

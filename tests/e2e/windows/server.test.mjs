@@ -37,6 +37,7 @@ test('the local screen finds the server over WinHTTP and the window moves to its
       [`http://localhost:${server.port}/`, {}, true, 'the same server under another host name'],
       [`https://127.0.0.1:${server.port}/`, {}, true, 'the same host and port under https'],
       [`${localScreen}?cambiar=1`, {}, true, 'the local screen by a page, without the password'],
+      [localScreen, {}, true, 'the very address of the client\'s own load at the start, by a page'],
       [localScreen, { in_frame: true }, true, 'the local screen in a frame'],
       ['http://example.invalid/frame', { in_frame: true }, true, 'a foreign frame'],
       [`${server.url}/marco`, { in_frame: true }, false, 'a frame of the server'],

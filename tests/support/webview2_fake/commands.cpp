@@ -335,6 +335,38 @@ void post_close(const json&, const Reply& reply) {
     reply.ok();
 }
 
+// As another program may do: the host's window hidden, not minimised.
+void hide(const json&, const Reply& reply) {
+    const HWND window = host_window();
+    if (window == nullptr) return reply.fail("no host window");
+    ShowWindow(window, SW_HIDE);
+    reply.ok();
+}
+
+// Text on the clipboard, as a page's copy leaves it.
+void clipboard(const json& command, const Reply& reply) {
+    const auto text = text_field(command, "text");
+    if (!text) return reply.fail("clipboard needs a text");
+    const std::wstring units = wide(*text);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (units.size() + 1) * sizeof(wchar_t));
+    if (memory == nullptr) return reply.fail("GlobalAlloc failed");
+    auto* copy = static_cast<wchar_t*>(GlobalLock(memory));
+    std::copy(units.c_str(), units.c_str() + units.size() + 1, copy);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(memory);
+        return reply.fail("OpenClipboard failed");
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!set) {
+        GlobalFree(memory);
+        return reply.fail("SetClipboardData failed");
+    }
+    reply.ok();
+}
+
 void window_state(const json&, const Reply& reply) {
     const HWND window = host_window();
     if (window == nullptr) return reply.fail("no host window");
@@ -403,6 +435,8 @@ const std::map<std::string, Command, std::less<>> commands = {
     {"accelerator_key", accelerator_key},
     {"send_input", send_input},
     {"post_close", post_close},
+    {"hide", hide},
+    {"clipboard", clipboard},
     {"window_state", window_state},
     {"windows", windows},
     {"state", state},

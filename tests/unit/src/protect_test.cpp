@@ -151,6 +151,15 @@ TEST(PasswordThrottle, FromTheSixthWrongPasswordInAMinuteEachWaitsTwiceAsLongUpT
     EXPECT_EQ(throttle.count_wrong(start + 10min), 1s) << "the count starts anew";
 }
 
+TEST(PasswordThrottle, AWrongPasswordExactlyAMinuteAfterAnotherNoLongerCountsWithIt) {
+    pelorant::PasswordThrottle throttle;
+    const auto start = pelorant::PasswordThrottle::Clock::time_point{} + 1h;
+    for (int i = 0; i < 5; ++i) throttle.count_wrong(start + std::chrono::seconds(i));
+    EXPECT_EQ(throttle.count_wrong(start + 5s), 2s) << "the sixth in a minute";
+    // The first has left the minute: this one is the sixth again, not the seventh.
+    EXPECT_EQ(throttle.count_wrong(start + 60s), 2s);
+}
+
 // A page never holds the teacher's password: only the client's own prompt does.
 TEST_F(ProtectTest, WithTheLockOnAPageCallNeverPassesNotEvenWithTheRightPassword) {
     program_data.lock_with("clave");

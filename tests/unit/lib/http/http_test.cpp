@@ -66,6 +66,26 @@ TEST(HttpGet, SendsTheGivenHeadersAndAUserAgentAndNoEncodingUnlessAsked) {
     EXPECT_EQ(seen[1].headers.find("Accept-Encoding")->second, "gzip");
 }
 
+TEST(HttpGet, SendsTheTargetWithoutItsFragment) {
+    loopback::Server server;
+    server.get(
+        "*", [](const loopback::Request&, loopback::Response& response) { response.set_content("ok", "text/plain"); });
+    server.start();
+
+    const struct {
+        const char* sent;
+        const char* target;
+    } cases[] = {
+        {"/p#f", "/p"}, {"/p?q=1#f", "/p?q=1"}, {"/p?q=1#f?g=2", "/p?q=1"}, {"/p", "/p"}, {"#f", "/"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(lib::http::get(request_for(server.address() + c.sent)).ok()) << c.sent;
+        const auto seen = server.seen();
+        ASSERT_FALSE(seen.empty()) << c.sent;
+        EXPECT_EQ(seen.back().target, c.target) << c.sent;
+    }
+}
+
 TEST(HttpGet, TakesARedirectAsTheAnswerUnlessToldToFollow) {
     loopback::Server server;
     server.get("/from", [](const loopback::Request&, loopback::Response& response) {

@@ -47,6 +47,13 @@ TEST(ZipReadStrict, RefusesWhatItDoesNotFullyUnderstand) {
     const std::string comment = good.substr(0, good.size() - 2) +
                                 "\x03\x00"
                                 "abc"s;
+    // The local header (at 0) with one field changed that the central directory also holds: `at` is the field's
+    // offset in the header.
+    const auto local_differs = [&good](std::size_t at) {
+        std::string changed = good;
+        changed[at] = static_cast<char>(changed[at] ^ 0x02);
+        return changed;
+    };
     const struct {
         std::string archive;
         std::string error;
@@ -66,6 +73,14 @@ TEST(ZipReadStrict, RefusesWhatItDoesNotFullyUnderstand) {
         {one({.name = "a", .content = "x", .method = 12}), "Compression method not supported", "bzip2"},
         {one({.name = "a", .content = "x", .local_name = "b"}), "Zip archive inconsistent",
          "a local header that names another file"},
+        {local_differs(4), "Zip archive inconsistent", "a local header that needs another version"},
+        {local_differs(6), "Zip archive inconsistent", "a local header with other flags"},
+        {local_differs(8), "Zip archive inconsistent", "a local header with another method"},
+        {local_differs(10), "Zip archive inconsistent", "a local header with another time"},
+        {local_differs(12), "Zip archive inconsistent", "a local header with another date"},
+        {local_differs(14), "Zip archive inconsistent", "a local header with another CRC-32"},
+        {local_differs(18), "Zip archive inconsistent", "a local header with another compressed size"},
+        {local_differs(22), "Zip archive inconsistent", "a local header with another size"},
         {one({.name = "a/", .content = "x", .method = 0}), "Zip archive inconsistent", "a folder with content"},
         {make_zip({{"a", "1"}, {"a", "2"}}), "Zip archive inconsistent", "the same name twice"},
         {one({.name = "\xff.txt", .content = "x"}), "an archive entry's name is no UTF-8 text", "a name in CP437"},
@@ -87,10 +102,21 @@ TEST(ZipReadStrict, RefusesWhatItDoesNotFullyUnderstand) {
         ASSERT_FALSE(read) << c.reason;
         EXPECT_EQ(read.error(), c.error) << c.reason;
     }
-    // The same attributes from a Windows writer are no link.
-    EXPECT_TRUE(lib::zip::read_strict(
-        one({.name = "l", .content = "x", .made_by = 0x0014, .external_attributes = 0120777u << 16}), {}));
-    EXPECT_TRUE(lib::zip::read_strict(comment, {}));
+    const struct {
+        std::string archive;
+        const char* reason;
+    } accepted[] = {
+        {one({.name = "l", .content = "x", .made_by = 0x0014, .external_attributes = 0120777u << 16}),
+         "the attributes of a link from a Windows writer, which are no link"},
+        {comment, "a comment"},
+        // The end record as far from the end as it can be: 65,535 bytes of comment after it.
+        {good.substr(0, good.size() - 2) + "\xff\xff"s + std::string(0xffff, 'c'), "the longest comment"},
+    };
+    for (const auto& c : accepted) {
+        auto read = lib::zip::read_strict(c.archive, {});
+        ASSERT_TRUE(read) << c.reason << ": " << read.error();
+        EXPECT_EQ(read->size(), 1u) << c.reason;
+    }
 }
 
 }  // namespace
