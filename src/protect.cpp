@@ -125,7 +125,10 @@ void open_prompt(shell::App& app, const std::shared_ptr<shell::Window>& window, 
                 auto open = PromptOutcome::Open;
                 // A second right password of the same prompt does the action no second time.
                 if (!outcome->compare_exchange_strong(open, PromptOutcome::Unlocked)) return settle(std::nullopt);
-                settle(unlock());
+                auto failure = unlock();
+                // The prompt stays open with the failure: the next right password tries again.
+                if (failure) outcome->store(PromptOutcome::Open);
+                settle(failure);
             });
         });
     };

@@ -202,7 +202,7 @@ void Window::fail_url(std::string error) {
     url_error_ = std::move(error);
 }
 
-void Window::fail_fullscreen(std::string error) {
+void Window::fail_fullscreen(std::optional<std::string> error) {
     std::lock_guard lock(mutex_);
     fullscreen_error_ = std::move(error);
 }

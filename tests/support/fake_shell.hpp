@@ -51,7 +51,8 @@ public:
     void cancel_prompt();
     void set_url(std::string url);
     void fail_url(std::string error);  // url() fails with this text from now on
-    void fail_fullscreen(std::string error);
+    // Until called with nothing.
+    void fail_fullscreen(std::optional<std::string> error);
     bool fullscreen() const;
     void set_error_page(bool shown);
     // Sends a close request through the hooks; true when a hook prevented it.

@@ -258,6 +258,12 @@ TEST_F(ProtectTest, ThePromptTogglesFullScreenEachTimeAndShowsTheShellsFailure) 
     submit("clave");
     EXPECT_TRUE(window->prompt_open());
     EXPECT_EQ(window->prompt_message(), "la ventana no responde");
+    // The next right password tries again: an unreadable state counted as not full screen.
+    window->fail_fullscreen(std::nullopt);
+    ASSERT_TRUE(window->set_fullscreen(false));
+    submit("clave");
+    EXPECT_FALSE(window->prompt_open());
+    EXPECT_TRUE(window->fullscreen());
 }
 
 // Its state cannot be read but it can be set.
