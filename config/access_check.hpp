@@ -31,7 +31,8 @@ struct Caller {
 // What an admitted call carries to its handler.
 struct AdmittedCall {
     std::string command;
-    shell::Json body;
+    // The arguments as JSON text, unparsed (see `shell::PageCall::args`).
+    std::string body;
     bool raw_payload = false;
     Caller caller;
     shell::Reply reply;

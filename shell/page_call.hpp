@@ -1,14 +1,22 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 namespace shell {
 
 using Json = nlohmann::ordered_json;
+
+// The most a page call may carry, in UTF-16 code units of its texts as the page made them (command, arguments,
+// key, address). The client's commands take a few short fields; a call over it is refused before anything copies
+// or parses it, so that no page can keep the loop busy with large calls.
+inline constexpr std::size_t page_call_limit = 16 * 1024;
+inline constexpr std::string_view page_call_too_large = "the call is larger than 16 KiB";
 
 // Answers one page call. The first answer wins; later ones and copies of an answered reply do nothing.
 // A reply that is never answered leaves the page's promise pending (a dropped call).
@@ -45,7 +53,8 @@ private:
 // One invoke of the page-script API as the shell hands it on.
 struct PageCall {
     std::string command;
-    Json args;
+    // The arguments as the page sent them, JSON text, unparsed: only the commands that take arguments read them.
+    std::string args;
     // True when the page passed raw bytes instead of a JSON value.
     bool raw_payload = false;
     std::string invoke_key;

@@ -51,4 +51,20 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// Hands a prompt to the window's loop: at once when called there (from the key hook, so that it opens ahead of
+// whatever the loop has queued), else posted. `open` gives false when the window has gone, and the prompt's
+// `closed` runs then.
+inline void show_prompt_on_loop(PromptSettles::OnLoop on_loop, PromptSettles::Post post, PasswordPrompt prompt,
+                                std::function<bool(PasswordPrompt&)> open) {
+    auto show = [prompt = std::move(prompt), open = std::move(open)]() mutable {
+        if (open(prompt)) return;
+        if (prompt.closed) prompt.closed();
+    };
+    if (on_loop()) {
+        show();
+    } else {
+        post(std::move(show));
+    }
+}
+
 }  // namespace shell

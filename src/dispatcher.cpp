@@ -55,18 +55,21 @@ std::string type_mismatch_reason(const Json& value) {
     return "invalid type: " + describe(value) + ", expected a string";
 }
 
-// The value under `key`; arguments that are not an object have no keys.
-const Json* member(const Json& args, std::string_view key) {
-    if (!args.is_object()) return nullptr;
+// The value under `key`, read from the call's JSON text here, in the command's task: arguments that are no JSON
+// text or not an object have no keys.
+std::optional<Json> member(const AdmittedCall& call, std::string_view key) {
+    Json args = Json::parse(call.body, nullptr, false);
+    if (args.is_discarded() || !args.is_object()) return std::nullopt;
     auto found = args.find(key);
-    return found == args.end() ? nullptr : &*found;
+    if (found == args.end()) return std::nullopt;
+    return std::move(*found);
 }
 
 // A key that may be absent or null (no text) or hold a string.
 Argument<std::optional<std::string>> optional_text(const AdmittedCall& call, std::string_view key) {
     if (call.raw_payload)
         return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
-    const Json* value = member(call.body, key);
+    const auto value = member(call, key);
     if (!value || value->is_null()) return std::optional<std::string>();
     if (!value->is_string()) return lib::fail(argument_failure(key, call.command, type_mismatch_reason(*value)));
     return std::optional<std::string>(value->get<std::string>());
@@ -76,7 +79,7 @@ Argument<std::optional<std::string>> optional_text(const AdmittedCall& call, std
 Argument<std::string> required_text(const AdmittedCall& call, std::string_view key) {
     if (call.raw_payload)
         return lib::fail(argument_failure(key, call.command, bytes_payload_reason(call.command, key)));
-    const Json* value = member(call.body, key);
+    const auto value = member(call, key);
     if (!value) {
         return lib::fail(argument_failure(key, call.command,
                                           "command " + call.command + " missing required key " + std::string(key)));

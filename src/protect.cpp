@@ -1,6 +1,7 @@
 #include "src/protect.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -57,8 +58,8 @@ void run_page_protected(shell::App& app, std::shared_ptr<shell::Window> window, 
                         const std::optional<std::string>& password, CommandAnswer answer) {
     if (!read_kiosk_record()) return answer(run_protected(app, window, action));
     auto fail = [answer = std::move(answer)](const lib::Status& check) { answer(failed(check)); };
-    if (password) return fail_after(app, wrong_password_wait(app), std::move(fail));
-    ask_teacher(app, action);
+    // A page's password never counts in the throttle: the page could slow the teacher down with it.
+    if (!password) ask_teacher(app, action);
     fail_after(app, password_failure_delay, std::move(fail));
 }
 
@@ -82,24 +83,95 @@ CommandResult run_protected(shell::App& app, const std::shared_ptr<shell::Window
     return shell::Json(nullptr);
 }
 
-void ask_teacher(shell::App& app, ProtectedAction action) {
-    auto window = app.window(shell::main_window_label);
-    if (!window) return;
+namespace {
+
+// What the prompt's line says the password unlocks; for full screen, as the window stands when it opens.
+std::string action_text(ProtectedAction action, bool fullscreen) {
+    switch (action) {
+        case ProtectedAction::Quit:
+            return "Cerrar Pelorant";
+        case ProtectedAction::Fullscreen:
+            return fullscreen ? "Salir de pantalla completa" : "Volver a pantalla completa";
+        case ProtectedAction::ChangeServer:
+            break;
+    }
+    return "Cambiar de servidor";
+}
+
+// One prompt's outcome: the first of its unlock and its end without one wins, so that a password still being
+// checked when the prompt is cancelled unlocks nothing.
+enum class PromptOutcome { Open, Unlocked, Closed };
+
+// Opens the prompt over the main window, its line saying `action`. Once a typed password has passed, `unlock`
+// runs in a task and the prompt shows its failure text, if any; `closed` runs when the prompt ends without that,
+// also at once when no prompt can open for it.
+void open_prompt(shell::App& app, const std::shared_ptr<shell::Window>& window, std::string action,
+                 std::function<std::optional<std::string>()> unlock, std::function<void()> closed) {
+    if (!window) {
+        if (closed) closed();
+        return;
+    }
+    auto outcome = std::make_shared<std::atomic<PromptOutcome>>(PromptOutcome::Open);
     shell::PasswordPrompt prompt;
+    prompt.action = std::move(action);
     prompt.label = "Clave del docente";
     prompt.accept = "Aceptar";
     prompt.cancel = "Cancelar";
-    prompt.submit = [&app, action](std::string typed, shell::PasswordPrompt::Settle settle) {
+    prompt.submit = [&app, outcome, unlock](std::string typed, shell::PasswordPrompt::Settle settle) {
         // The hash takes a while: not on the event loop.
-        app.tasks().spawn([&app, action, typed = std::move(typed), settle = std::move(settle)] {
-            check_typed_password(app, typed, [&app, action, settle](const lib::Status& check) {
+        app.tasks().spawn([&app, outcome, unlock, typed = std::move(typed), settle = std::move(settle)] {
+            check_typed_password(app, typed, [outcome, unlock, settle](const lib::Status& check) {
                 if (!check) return settle(check.error());
-                auto done = run_protected(app, app.window(shell::main_window_label), action);
-                settle(done ? std::nullopt : std::optional<std::string>(failure_text(done.error())));
+                auto open = PromptOutcome::Open;
+                // A second right password of the same prompt does the action no second time.
+                if (!outcome->compare_exchange_strong(open, PromptOutcome::Unlocked)) return settle(std::nullopt);
+                auto failure = unlock();
+                // The prompt stays open with the failure: the next right password tries again.
+                if (failure) outcome->store(PromptOutcome::Open);
+                settle(failure);
             });
         });
     };
-    (void)window->ask_password(std::move(prompt));
+    prompt.closed = [outcome, closed] {
+        auto open = PromptOutcome::Open;
+        if (outcome->compare_exchange_strong(open, PromptOutcome::Closed) && closed) closed();
+    };
+    auto ended = prompt.closed;
+    if (!window->ask_password(std::move(prompt))) ended();
+}
+
+}  // namespace
+
+void ask_teacher(shell::App& app, ProtectedAction action) {
+    auto window = app.window(shell::main_window_label);
+    std::function<std::optional<std::string>()> unlock = [&app, action]() -> std::optional<std::string> {
+        auto done = run_protected(app, app.window(shell::main_window_label), action);
+        return done ? std::nullopt : std::optional<std::string>(failure_text(done.error()));
+    };
+    bool leave = false;
+    if (action == ProtectedAction::Fullscreen && window) {
+        auto fullscreen = window->is_fullscreen();
+        leave = fullscreen && *fullscreen;
+        // Exactly what the prompt says, whatever happened to the window meanwhile.
+        unlock = [&app, leave]() -> std::optional<std::string> {
+            auto window = app.window(shell::main_window_label);
+            if (!window) return std::nullopt;
+            auto set = window->set_fullscreen(!leave);
+            return set ? std::nullopt : std::optional<std::string>(set.error());
+        };
+    }
+    open_prompt(app, window, action_text(action, leave), std::move(unlock), nullptr);
+}
+
+void with_teacher(shell::App& app, ProtectedAction action, std::function<void()> then, std::function<void()> refused) {
+    if (!read_kiosk_record()) return then();
+    open_prompt(
+        app, app.window(shell::main_window_label), action_text(action, false),
+        [then = std::move(then)]() -> std::optional<std::string> {
+            then();
+            return std::nullopt;
+        },
+        std::move(refused));
 }
 
 bool on_shortcut_key(shell::App& app, const shell::KeyPress& key) {

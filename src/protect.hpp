@@ -43,20 +43,27 @@ enum class ProtectedAction { Quit, Fullscreen, ChangeServer };
 void check_typed_password(shell::App& app, const std::string& typed, std::function<void(lib::Status)> then);
 
 // For a protected command that a page invoked. Only the client's own prompt ever holds the teacher's password,
-// so with the lock on the call fails with "Clave incorrecta", its password never hashed: after the throttle's wait
-// when it carries one (a guess), after the plain wait when it carries none, and then the page has asked for the
-// teacher: the prompt opens for the action. With the lock off the action runs.
+// so with the lock on the call fails with "Clave incorrecta" after the plain wait, its password never hashed nor
+// counted in the throttle; without a password the page has asked for the teacher: the prompt opens for the
+// action. With the lock off the action runs.
 void run_page_protected(shell::App& app, std::shared_ptr<shell::Window> window, ProtectedAction action,
                         const std::optional<std::string>& password, CommandAnswer answer);
 
 // Carries the action out once the password has passed; full screen is that of `window`.
 CommandResult run_protected(shell::App& app, const std::shared_ptr<shell::Window>& window, ProtectedAction action);
 
-// Opens the client's password prompt over the main window for the action; a prompt already open keeps its own.
+// Opens the client's password prompt over the main window for the action, named in its line (for full screen,
+// leaving or going back as the window stands, which is what the password then does); a prompt already open keeps
+// its own.
 void ask_teacher(shell::App& app, ProtectedAction action);
 
 // The road of the shortcut keys and the exit bar: with the lock on, the prompt for the action; off, the action.
 void ask_for_action(shell::App& app, ProtectedAction action);
+
+// With the lock on, `then` runs (in a task) only once the teacher's password has passed in the prompt for
+// `action`, and `refused` runs instead when that prompt ends without it or cannot open; with the lock off `then`
+// runs at once.
+void with_teacher(shell::App& app, ProtectedAction action, std::function<void()> then, std::function<void()> refused);
 
 // The main window's key hook: Ctrl+Shift+Q and Alt+F4 quit, Ctrl+Shift+S changes the server, F11 toggles full
 // screen; at once with the lock off, through the prompt with it on. True for those keys, which reach no page.

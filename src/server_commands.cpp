@@ -8,12 +8,14 @@
 #include "src/addresses.hpp"
 #include "src/commands.hpp"
 #include "src/net.hpp"
+#include "src/protect.hpp"
 #include "src/search.hpp"
 
 namespace pelorant {
 namespace {
 
 constexpr std::string_view no_server_suffix = " no responde como un servidor de Pelorant.";
+constexpr std::string_view needs_teacher = "Hace falta la clave del docente para cambiar de servidor.";
 
 shell::Json tried_json(const std::vector<std::string>& tried) {
     shell::Json list = shell::Json::array();
@@ -40,6 +42,16 @@ CommandResult keep_server(shell::App& app, const std::string& normalized,
     return found_server_json(make_found_server(normalized, **probe));
 }
 
+// The probe, the file and the chosen server, once the address may be kept.
+void store_server(shell::App& app, const std::string& address, CommandAnswer answer) {
+    std::string normalized = normalize_address(address);
+    shell::run_blocking(
+        app.tasks(), [copy = normalized] { return ping_server(copy); },
+        [&app, normalized, answer = std::move(answer)](const lib::Result<std::optional<PingAnswer>>& probe) {
+            answer(keep_server(app, normalized, probe));
+        });
+}
+
 }  // namespace
 
 void find_server(shell::App& app, CommandAnswer answer) {
@@ -58,12 +70,10 @@ void find_server(shell::App& app, CommandAnswer answer) {
 }
 
 void save_server(shell::App& app, std::string address, CommandAnswer answer) {
-    std::string normalized = normalize_address(address);
-    shell::run_blocking(
-        app.tasks(), [copy = normalized] { return ping_server(copy); },
-        [&app, normalized, answer = std::move(answer)](const lib::Result<std::optional<PingAnswer>>& probe) {
-            answer(keep_server(app, normalized, probe));
-        });
+    // With the lock on, a typed address is a way out as `change_server` is: the teacher's password first.
+    with_teacher(
+        app, ProtectedAction::ChangeServer, [&app, address, answer] { store_server(app, address, answer); },
+        [answer] { answer(lib::fail(shell::Json(std::string(needs_teacher)))); });
 }
 
 }  // namespace pelorant

@@ -12,10 +12,11 @@ namespace {
 constexpr const char* prompt_css = R"css(
 .pelorant-shade { background-color: rgba(42, 27, 22, 0.88); }
 .pelorant-card { background-color: #2a1b16; border: 3px solid #c88830; border-radius: 12px; padding: 19px 22px; }
-.pelorant-text, .pelorant-message, .pelorant-field, .pelorant-button {
+.pelorant-action, .pelorant-text, .pelorant-message, .pelorant-field, .pelorant-button {
   font-family: "Atkinson Hyperlegible", system-ui, sans-serif; font-weight: 700; font-size: 18px;
 }
 .pelorant-text { color: #fff; }
+.pelorant-action { color: #fff; font-size: 22px; }
 .pelorant-message { color: #ffb4a8; min-height: 23px; }
 .pelorant-field {
   padding: 10px; border-radius: 8px; border: 2px solid #c88830; background-color: #fff; background-image: none;
@@ -71,7 +72,10 @@ NativePasswordPrompt::~NativePasswordPrompt() { g_object_unref(css_); }
 
 void NativePasswordPrompt::open(PasswordPrompt prompt) {
     assert_on_loop();
-    if (is_open()) return;
+    if (is_open()) {
+        if (prompt.closed) prompt.closed();
+        return;
+    }
     prompt_ = std::move(prompt);
     settles_.next();
 
@@ -83,6 +87,8 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
     gtk_widget_set_valign(card, GTK_ALIGN_CENTER);
     gtk_widget_set_size_request(card, 352, -1);
 
+    // What the password unlocks, so that a page that asked for the prompt cannot pass one action off as another.
+    gtk_box_pack_start(GTK_BOX(card), text_label(prompt_.action, css_, "pelorant-action"), FALSE, FALSE, 0);
     GtkWidget* labelled = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     gtk_box_pack_start(GTK_BOX(labelled), text_label(prompt_.label, css_, "pelorant-text"), FALSE, FALSE, 0);
     field_ = gtk_entry_new();
@@ -120,15 +126,30 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
     gtk_widget_grab_focus(field_);
 }
 
-void NativePasswordPrompt::close() {
+void NativePasswordPrompt::close() { end(false); }
+
+void NativePasswordPrompt::end(bool passed) {
     assert_on_loop();
     if (!is_open()) return;
     settles_.next();
     gtk_widget_destroy(shade_);
     shade_ = field_ = message_ = nullptr;
+    auto closed = std::move(prompt_.closed);
     prompt_ = {};
     gtk_widget_set_sensitive(view_, TRUE);
     gtk_widget_grab_focus(view_);
+    // Last: it may open the next prompt.
+    if (!passed && closed) closed();
+}
+
+void NativePasswordPrompt::window_ended() {
+    assert_on_loop();
+    if (!is_open()) return;
+    settles_.next();
+    shade_ = field_ = message_ = nullptr;
+    auto closed = std::move(prompt_.closed);
+    prompt_ = {};
+    if (closed) closed();
 }
 
 bool NativePasswordPrompt::on_key(const GdkEventKey& event) {
@@ -149,7 +170,7 @@ void NativePasswordPrompt::submit() {
 
 void NativePasswordPrompt::settle(const std::optional<std::string>& failure) {
     if (!is_open()) return;
-    if (!failure) return close();
+    if (!failure) return end(true);
     gtk_label_set_text(GTK_LABEL(message_), failure->c_str());
     gtk_entry_set_text(GTK_ENTRY(field_), "");
     gtk_widget_grab_focus(field_);

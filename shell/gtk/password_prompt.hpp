@@ -22,14 +22,19 @@ public:
     NativePasswordPrompt& operator=(const NativePasswordPrompt&) = delete;
 
     bool is_open() const { return shade_ != nullptr; }
-    // Does nothing while a prompt is open.
+    // While a prompt is open, the new one never shows: its `closed` runs at once.
     void open(PasswordPrompt prompt);
+    // Closes the prompt as its cancel button does.
     void close();
+    // The window is going: the open prompt ends with it, without touching its widgets.
+    void window_ended();
     // A key pressed in the window while the prompt is open: Escape closes it, every other key goes on to the
     // focused widget of the prompt. True when the key was taken here.
     bool on_key(const GdkEventKey& event);
 
 private:
+    // Takes the prompt down; `passed` tells a submit that passed from every other end.
+    void end(bool passed);
     void submit();
     void settle(const std::optional<std::string>& failure);
 

@@ -27,10 +27,34 @@ bool property_true(JSCValue* object, const char* name) {
     return value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
 }
 
-// The API sends the arguments as JSON text; anything else counts as null.
-Json property_json(JSCValue* object, const char* name) {
-    Json json = Json::parse(property_text(object, name), nullptr, false);
-    return json.is_discarded() ? Json() : json;
+// Counts the texts a page call carries in UTF-16 code units, inside the message's own script context, so that
+// nothing is copied out to be measured. That context holds only what WebKit deserialised there: no page code.
+constexpr const char* measure_call_source = R"JS((function (message) {
+  var length = 0;
+  var keys = ['cmd', 'args', 'key', 'url'];
+  for (var i = 0; i < keys.length; i++) {
+    var value = message[keys[i]];
+    if (typeof value === 'string') length += value.length;
+  }
+  return length;
+}))JS";
+
+// Whether a page call stays within the bound; one that cannot be measured does not. On the loop.
+bool within_call_limit(JSCValue* message) {
+    // Made once per context; the value holds its context, so no other context can take its address meanwhile.
+    static JSCValue* measure = nullptr;
+    JSCContext* context = jsc_value_get_context(message);
+    if (!measure || jsc_value_get_context(measure) != context) {
+        if (measure) g_object_unref(measure);
+        measure = jsc_context_evaluate(context, measure_call_source, -1);
+    }
+    if (!measure || !jsc_value_is_function(measure)) return false;
+    g_autoptr(JSCValue) length = jsc_value_function_call(measure, JSC_TYPE_VALUE, message, G_TYPE_NONE);
+    if (jsc_context_get_exception(context)) {
+        jsc_context_clear_exception(context);
+        return false;
+    }
+    return length && jsc_value_is_number(length) && jsc_value_to_double(length) <= double(page_call_limit);
 }
 
 // Holds the page's pending promise until the reply arrives; the references go on the loop, wherever the last
@@ -387,8 +411,10 @@ lib::Status WebWindow::show_exit_bar_hint() {
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
-    post([this, prompt = std::move(prompt)]() mutable {
-        if (open_ && prompt_) prompt_->open(std::move(prompt));
+    show_prompt_on_loop(on_loop_thread, post, std::move(prompt), [this](PasswordPrompt& shown) {
+        if (!open_ || !prompt_) return false;
+        prompt_->open(std::move(shown));
+        return true;
     });
     return {};
 }
@@ -412,7 +438,8 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WebWindow*>(data);
     self->open_ = false;
-    // Its widgets go with the window.
+    // Its widgets go with the window; an open prompt ends with it.
+    if (self->prompt_) self->prompt_->window_ended();
     self->prompt_.reset();
     self->exit_bar_.reset();
     WindowEvent event{WindowEvent::Kind::Destroyed, nullptr};
@@ -593,9 +620,14 @@ gboolean WebWindow::on_page_message(WebKitUserContentManager*, JSCValue* message
     auto* self = static_cast<WebWindow*>(data);
     const RunConfig& config = self->app_.config();
     if (!jsc_value_is_object(message) || !config.on_page_call) return FALSE;
+    if (!within_call_limit(message)) {
+        PendingReply(jsc_value_get_context(message), reply).answer(false, Reply::serialize(Json(page_call_too_large)));
+        return TRUE;
+    }
     PageCall call;
     call.command = property_text(message, "cmd");
-    call.args = property_json(message, "args");
+    // As the API sent it: JSON text, parsed only by a command that reads arguments.
+    call.args = property_text(message, "args");
     call.raw_payload = property_true(message, "raw");
     // The key as the page sent it: the access check drops a call with a wrong one, and says so.
     call.invoke_key = property_text(message, "key");

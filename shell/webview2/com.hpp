@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "lib/os/wide_windows.hpp"
@@ -124,6 +125,7 @@ public:
         return &text_;
     }
     bool empty() const { return text_ == nullptr; }
+    std::wstring_view view() const { return text_ ? std::wstring_view(text_) : std::wstring_view(); }
     std::wstring wide() const { return text_ ? std::wstring(text_) : std::wstring(); }
     std::string utf8() const { return text_ ? lib::text::from_wide(text_) : std::string(); }
 

@@ -1,5 +1,7 @@
 #include "shell/webview2/page_message.hpp"
 
+#include <cstdint>
+
 namespace shell::webview2 {
 
 PageMessage parse_page_message(const std::optional<std::string>& text) {
@@ -22,12 +24,27 @@ PageMessage parse_page_message(const std::optional<std::string>& text) {
                        key && key->is_string() && (!raw || raw->is_boolean());
     if (!whole) return message;
     message.id = *id;
-    // As on every platform, arguments that are no JSON text count as null.
-    Json parsed = Json::parse(args->get<std::string>(), nullptr, false);
-    message.args = parsed.is_discarded() ? Json() : std::move(parsed);
+    message.args = args->get<std::string>();
     message.raw = raw && raw->get<bool>();
     message.invoke_key = key->get<std::string>();
     return message;
+}
+
+Json oversized_message_id(std::wstring_view text) {
+    constexpr std::wstring_view key = L",\"id\":";
+    // An id as the API makes them: a count from 1, far below 2^53.
+    constexpr std::size_t most_digits = 15;
+    if (text.size() < key.size() + 2 || text.back() != L'}') return {};
+    const std::wstring_view head = text.substr(0, text.size() - 1);
+    std::size_t digits = 0;
+    while (digits < head.size() && digits < most_digits + 1 && head[head.size() - 1 - digits] >= L'0' &&
+           head[head.size() - 1 - digits] <= L'9') {
+        ++digits;
+    }
+    if (digits == 0 || digits > most_digits || !head.substr(0, head.size() - digits).ends_with(key)) return {};
+    std::int64_t id = 0;
+    for (wchar_t digit : head.substr(head.size() - digits)) id = id * 10 + (digit - L'0');
+    return id;
 }
 
 std::string page_reply_text(const Json& id, bool ok, const std::string& value) {

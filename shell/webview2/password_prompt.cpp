@@ -32,6 +32,9 @@ constexpr double card_border = 3;
 constexpr double card_radius = 12;
 constexpr double font_size = 18;
 constexpr double line_height = 23;
+// The action line above the label.
+constexpr double action_font_size = 22;
+constexpr double action_height = 28;
 constexpr double gap = 11;
 constexpr double label_gap = 6;
 constexpr double field_padding = 10;
@@ -53,6 +56,7 @@ NativePasswordPrompt::NativePasswordPrompt(HWND parent, std::function<void()> cl
 NativePasswordPrompt::~NativePasswordPrompt() {
     if (panel_ && IsWindow(panel_)) DestroyWindow(panel_);
     if (font_) DeleteObject(font_);
+    if (action_font_) DeleteObject(action_font_);
     if (field_brush_) DeleteObject(field_brush_);
 }
 
@@ -61,6 +65,8 @@ int NativePasswordPrompt::px(double logical) const { return MulDiv(static_cast<i
 void NativePasswordPrompt::make_fonts() {
     if (font_) DeleteObject(font_);
     font_ = overlay_font(font_size, FW_BOLD, dpi_);
+    if (action_font_) DeleteObject(action_font_);
+    action_font_ = overlay_font(action_font_size, FW_BOLD, dpi_);
     if (!field_brush_) field_brush_ = CreateSolidBrush(field_colour);
 }
 
@@ -69,7 +75,7 @@ RECT NativePasswordPrompt::card() const {
     GetClientRect(panel_, &area);
     const int width = px(card_width);
     const int height =
-        px(2 * card_padding_y + 2 * card_border + line_height + label_gap + line_height +
+        px(2 * card_padding_y + 2 * card_border + action_height + gap + line_height + label_gap + line_height +
            2 * (field_padding + field_border) + gap + message_height + gap + line_height + 2 * button_padding_y);
     const int left = area.left + (area.right - area.left - width) / 2;
     const int top = area.top + (area.bottom - area.top - height) / 2;
@@ -78,7 +84,10 @@ RECT NativePasswordPrompt::card() const {
 
 void NativePasswordPrompt::open(PasswordPrompt prompt) {
     assert_on_loop();
-    if (is_open()) return;
+    if (is_open()) {
+        if (prompt.closed) prompt.closed();
+        return;
+    }
     prompt_ = std::move(prompt);
     message_.clear();
     settles_.next();
@@ -87,8 +96,9 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
     make_fonts();
 
     const HINSTANCE module = GetModuleHandleW(nullptr);
-    panel_ = CreateWindowExW(WS_EX_CONTROLPARENT, panel_class, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
-                             0, 0, parent_, nullptr, module, this);
+    // The panel's text names the action too, for screen readers.
+    panel_ = CreateWindowExW(WS_EX_CONTROLPARENT, panel_class, lib::text::to_wide(prompt_.action).c_str(),
+                             WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent_, nullptr, module, this);
     if (!panel_) return;
     field_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, 0, 0,
                              0, 0, panel_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(field_id)), module, nullptr);
@@ -118,7 +128,7 @@ void NativePasswordPrompt::layout() {
     const RECT box = card();
     const int inner_left = box.left + px(card_border + card_padding_x);
     const int inner_right = box.right - px(card_border + card_padding_x);
-    int y = box.top + px(card_border + card_padding_y) + px(line_height + label_gap);
+    int y = box.top + px(card_border + card_padding_y) + px(action_height + gap) + px(line_height + label_gap);
     const int inset = px(field_padding + field_border);
     MoveWindow(field_, inner_left + inset, y + inset, inner_right - inner_left - 2 * inset, px(line_height), TRUE);
     y += px(line_height) + 2 * inset + px(gap + message_height + gap);
@@ -143,16 +153,33 @@ void NativePasswordPrompt::focus() {
     if (field_) SetFocus(field_);
 }
 
-void NativePasswordPrompt::close() {
+void NativePasswordPrompt::close() { end(false); }
+
+void NativePasswordPrompt::end(bool passed) {
     assert_on_loop();
     if (!is_open()) return;
     settles_.next();
     HWND panel = std::exchange(panel_, nullptr);
     field_ = accept_ = cancel_ = nullptr;
+    auto closed = std::move(prompt_.closed);
     prompt_ = {};
     message_.clear();
     DestroyWindow(panel);
     if (closed_) closed_();
+    // Last: it may open the next prompt.
+    if (!passed && closed) closed();
+}
+
+void NativePasswordPrompt::window_ended() {
+    assert_on_loop();
+    if (!is_open()) return;
+    settles_.next();
+    // The panel goes with its parent.
+    panel_ = field_ = accept_ = cancel_ = nullptr;
+    auto closed = std::move(prompt_.closed);
+    prompt_ = {};
+    message_.clear();
+    if (closed) closed();
 }
 
 bool NativePasswordPrompt::on_key(MSG& message) {
@@ -195,7 +222,7 @@ void NativePasswordPrompt::submit() {
 
 void NativePasswordPrompt::settle(const std::optional<std::string>& failure) {
     if (!is_open()) return;
-    if (!failure) return close();
+    if (!failure) return end(true);
     message_ = lib::text::to_wide(*failure);
     SetWindowTextW(field_, L"");
     InvalidateRect(panel_, nullptr, TRUE);
@@ -275,6 +302,15 @@ void NativePasswordPrompt::paint() {
     const int inner_left = box.left + px(card_border + card_padding_x);
     const int inner_right = box.right - px(card_border + card_padding_x);
     int y = box.top + px(card_border + card_padding_y);
+
+    const std::wstring action = lib::text::to_wide(prompt_.action);
+    RECT action_rect{inner_left, y, inner_right, y + px(action_height)};
+    SetTextColor(dc, text_colour);
+    SelectObject(dc, action_font_);
+    DrawTextW(dc, action.c_str(), static_cast<int>(action.size()), &action_rect,
+              DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, font_);
+    y += px(action_height + gap);
 
     const std::wstring label = lib::text::to_wide(prompt_.label);
     RECT label_rect{inner_left, y, inner_right, y + px(line_height)};

@@ -24,9 +24,12 @@ public:
     NativePasswordPrompt& operator=(const NativePasswordPrompt&) = delete;
 
     bool is_open() const { return panel_ != nullptr; }
-    // Does nothing while a prompt is open.
+    // While a prompt is open, the new one never shows: its `closed` runs at once.
     void open(PasswordPrompt prompt);
+    // Closes the prompt as its cancel button does.
     void close();
+    // The window is going: the open prompt ends with it.
+    void window_ended();
     // Follows the parent's client area and stays above the web view's window.
     void layout();
     // Gives the field the focus again.
@@ -42,6 +45,8 @@ private:
     void paint();
     void draw_button(const DRAWITEMSTRUCT& item);
     void make_fonts();
+    // Takes the prompt down; `passed` tells a submit that passed from every other end.
+    void end(bool passed);
     void submit();
     void settle(const std::optional<std::string>& failure);
     int px(double logical) const;
@@ -55,6 +60,7 @@ private:
     HWND cancel_ = nullptr;
     WNDPROC field_default_ = nullptr;
     HFONT font_ = nullptr;
+    HFONT action_font_ = nullptr;
     HBRUSH field_brush_ = nullptr;
     UINT dpi_ = 96;
     std::wstring message_;

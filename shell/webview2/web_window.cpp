@@ -601,8 +601,10 @@ lib::Status WebWindow::set_on_all_desktops(bool) { return {}; }
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return closed_failure();
-    post([this, prompt = std::move(prompt)]() mutable {
-        if (open_ && prompt_) prompt_->open(std::move(prompt));
+    show_prompt_on_loop(on_loop_thread, post, std::move(prompt), [this](PasswordPrompt& shown) {
+        if (!open_ || !prompt_) return false;
+        prompt_->open(std::move(shown));
+        return true;
     });
     return {};
 }
@@ -664,7 +666,8 @@ LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_DESTROY: {
             open_ = false;
             ++view_generation_;
-            // Its controls go with the window.
+            // Its controls go with the window; an open prompt ends with it.
+            if (prompt_) prompt_->window_ended();
             prompt_.reset();
             exit_bar_.reset();
             if (controller_) controller_->Close();
@@ -812,7 +815,11 @@ HRESULT WebWindow::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args
     std::optional<std::string> text;
     {
         TaskString string;
-        if (SUCCEEDED(args->TryGetWebMessageAsString(string.put()))) text = string.utf8();
+        if (SUCCEEDED(args->TryGetWebMessageAsString(string.put()))) {
+            // Measured before it is converted or parsed.
+            if (string.view().size() > page_call_limit) return refuse_oversized_message(string.view());
+            text = string.utf8();
+        }
     }
     PageMessage message = parse_page_message(text);
     PageCall call;
@@ -828,24 +835,32 @@ HRESULT WebWindow::on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args
     }
     call.window_label = parts_.options.label;
     call.webview_label = parts_.options.label;
-    if (!message.id.is_null()) {
-        const unsigned generation = view_generation_;
-        const unsigned document = document_;
-        auto send = [this, generation, document, id = message.id](bool ok, const std::string& json) {
-            // Not to a later document, nor to another web view.
-            if (!open_ || !view_ || generation != view_generation_ || document != document_) return;
-            view_->PostWebMessageAsString(lib::text::to_wide(page_reply_text(id, ok, json)).c_str());
-        };
-        call.reply = Reply([send](bool ok, std::string json) {
-            // A command answered at once replies here on the loop.
-            if (on_loop_thread()) {
-                send(ok, json);
-                return;
-            }
-            post([send, ok, json = std::move(json)] { send(ok, json); });
-        });
-    }
+    if (!message.id.is_null()) call.reply = page_reply(message.id);
     config.on_page_call(app_, std::move(call));
+    return S_OK;
+}
+
+Reply WebWindow::page_reply(Json id) {
+    const unsigned generation = view_generation_;
+    const unsigned document = document_;
+    auto send = [this, generation, document, id = std::move(id)](bool ok, const std::string& json) {
+        // Not to a later document, nor to another web view.
+        if (!open_ || !view_ || generation != view_generation_ || document != document_) return;
+        view_->PostWebMessageAsString(lib::text::to_wide(page_reply_text(id, ok, json)).c_str());
+    };
+    return Reply([send](bool ok, std::string json) {
+        // A command answered at once replies here on the loop.
+        if (on_loop_thread()) {
+            send(ok, json);
+            return;
+        }
+        post([send, ok, json = std::move(json)] { send(ok, json); });
+    });
+}
+
+HRESULT WebWindow::refuse_oversized_message(std::wstring_view text) {
+    Json id = oversized_message_id(text);
+    if (!id.is_null()) page_reply(std::move(id)).fail(std::string(page_call_too_large));
     return S_OK;
 }
 

@@ -10,8 +10,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "shell/page_call.hpp"
 #include "shell/webview2/com.hpp"
 #include "shell/webview2/exit_bar.hpp"
 #include "shell/webview2/password_prompt.hpp"
@@ -97,6 +99,9 @@ private:
     HRESULT on_source_changed();
     HRESULT on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
     HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+    // The reply to the page's call `id`, for the document that made it.
+    Reply page_reply(Json id);
+    HRESULT refuse_oversized_message(std::wstring_view text);
     HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
     HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
     HRESULT on_resource(ICoreWebView2WebResourceRequestedEventArgs* args);

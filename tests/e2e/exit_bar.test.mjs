@@ -7,6 +7,7 @@ import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import { promisify } from 'node:util';
 import { startSession, waitFor } from './harness.mjs';
+import { hostileFiles } from './hostile_files.mjs';
 import { localScreen, startClient, waitForPrompt } from './client.mjs';
 import { startDemoServer } from '../../tools/demo_server.mjs';
 
@@ -159,7 +160,7 @@ async (t) => {
 // and where the bar would lie it draws a copy of the box.
 test('with the lock on, no click on the bar reaches the page; the teacher\'s road through the bar and the box ' +
      'quits with 0', { timeout: 180000 }, async (t) => {
-  const session = await startSession({ server: { pages: { '/': fixture('hostile_page.html') } } });
+  const session = await startSession({ server: { pages: { '/': fixture('hostile_page.html') }, files: hostileFiles } });
   t.after(() => session.stop());
   const { server } = session;
   const reports = (event) => server.reports().filter((report) => report.event === event);

@@ -239,8 +239,8 @@ test('on a hostile page nothing of the password reaches the page, no guess passe
     assert.deepEqual(await session.windows('.'), [window], 'no print dialog, no other window');
     assert.equal(fs.existsSync(path.join(client.roaming, 'servidor.txt')), false, 'no server was saved');
 
-    // A click where the prompt's field lies, as the page wants it, then the keys. The page's guesses have
-    // slowed every wrong password down: the wrong one is still waiting when the right one passes at once.
+    // A click where the prompt's field lies, as the page wants it, then the keys. The wrong one waits its
+    // second, the page's guesses notwithstanding; the right one passes at once.
     await session.key('ctrl+shift+q');
     await waitForPrompt(session);
     const { width, height } = await session.screenSize();

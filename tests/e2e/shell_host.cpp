@@ -58,12 +58,14 @@ std::string host_of(const std::string& url) {
 
 void answer(shell::App& app, shell::PageCall call) {
     const std::string& command = call.command;
+    shell::Json args = shell::Json::parse(call.args, nullptr, false);
+    if (args.is_discarded()) args = nullptr;
     if (command == "refused") return call.reply.fail("Command refused not allowed by ACL");
     if (command == "report") {
-        log_event({{"event", "report"}, {"page_url", call.page_url}, {"report", call.args}});
+        log_event({{"event", "report"}, {"page_url", call.page_url}, {"report", args}});
         return call.reply.ok(nullptr);
     }
-    if (command == "exit") return app.exit(call.args.value("code", 0));
+    if (command == "exit") return app.exit(args.is_object() ? args.value("code", 0) : 0);
     if (command == "fullscreen") {
         auto window = app.window("main");
         auto before = window->is_fullscreen();
@@ -71,8 +73,9 @@ void answer(shell::App& app, shell::PageCall call) {
         if (auto status = window->set_fullscreen(!*before); !status) return call.reply.fail(status.error());
         return call.reply.ok(!*before);
     }
-    shell::Json echo{{"command", command},        {"args", call.args},           {"raw", call.raw_payload},
-                     {"page_url", call.page_url}, {"window", call.window_label}, {"webview", call.webview_label}};
+    shell::Json echo{{"command", command},          {"args", args},
+                     {"raw", call.raw_payload},     {"page_url", call.page_url},
+                     {"window", call.window_label}, {"webview", call.webview_label}};
     if (command == "slow") {
         // Answered from a worker thread, as the client's command tasks do.
         app.tasks().spawn([reply = call.reply, echo] {

@@ -42,8 +42,13 @@ lib::Status Window::replace(std::string url) {
 }
 
 lib::Status Window::ask_password(shell::PasswordPrompt prompt) {
-    std::lock_guard lock(mutex_);
-    if (prompt_) return {};
+    std::unique_lock lock(mutex_);
+    if (prompt_) {
+        // As the shell's: this one never shows.
+        lock.unlock();
+        if (prompt.closed) prompt.closed();
+        return {};
+    }
     prompt_ = std::move(prompt);
     prompt_message_.reset();
     ++prompt_generation_;
@@ -94,6 +99,17 @@ std::optional<std::string> Window::prompt_message() const {
     return prompt_message_;
 }
 
+std::optional<std::string> Window::prompt_action() const {
+    std::lock_guard lock(mutex_);
+    if (!prompt_) return std::nullopt;
+    return prompt_->action;
+}
+
+std::optional<shell::PasswordPrompt> Window::prompt() const {
+    std::lock_guard lock(mutex_);
+    return prompt_;
+}
+
 int Window::prompts_opened() const {
     std::lock_guard lock(mutex_);
     return prompts_opened_;
@@ -121,9 +137,15 @@ void Window::submit_prompt(std::string typed) {
 }
 
 void Window::cancel_prompt() {
-    std::lock_guard lock(mutex_);
-    prompt_.reset();
-    ++prompt_generation_;
+    std::function<void()> closed;
+    {
+        std::lock_guard lock(mutex_);
+        if (!prompt_) return;
+        closed = std::move(prompt_->closed);
+        prompt_.reset();
+        ++prompt_generation_;
+    }
+    if (closed) closed();
 }
 
 lib::Status Window::end_web_process() {
@@ -180,7 +202,7 @@ void Window::fail_url(std::string error) {
     url_error_ = std::move(error);
 }
 
-void Window::fail_fullscreen(std::string error) {
+void Window::fail_fullscreen(std::optional<std::string> error) {
     std::lock_guard lock(mutex_);
     fullscreen_error_ = std::move(error);
 }

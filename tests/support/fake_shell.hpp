@@ -41,13 +41,18 @@ public:
     // The password prompt as the user would see it: open or not, its message line, how often one was opened.
     bool prompt_open() const;
     std::optional<std::string> prompt_message() const;
+    // The action line of the open prompt, and a copy of the whole prompt.
+    std::optional<std::string> prompt_action() const;
+    std::optional<shell::PasswordPrompt> prompt() const;
     int prompts_opened() const;
     // A submit of the open prompt with this text; its answer settles the prompt when it comes.
     void submit_prompt(std::string typed);
+    // As its cancel button: the prompt's `closed` runs.
     void cancel_prompt();
     void set_url(std::string url);
     void fail_url(std::string error);  // url() fails with this text from now on
-    void fail_fullscreen(std::string error);
+    // Until called with nothing.
+    void fail_fullscreen(std::optional<std::string> error);
     bool fullscreen() const;
     void set_error_page(bool shown);
     // Sends a close request through the hooks; true when a hook prevented it.

@@ -38,8 +38,7 @@ Outcome call(const CommandAuthority& authority, std::string command, std::string
              std::string invoke_key = key, bool dispatcher_knows = true) {
     Outcome outcome;
     fake::RecordedReply recorded;
-    shell::PageCall page_call{command, shell::Json::object(), false, invoke_key, page, window,
-                              window,  recorded.reply()};
+    shell::PageCall page_call{command, "{}", false, invoke_key, page, window, window, recorded.reply()};
     admit_page_call(
         authority, key, std::move(page_call),
         [&](AdmittedCall admitted) {

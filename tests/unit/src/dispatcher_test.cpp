@@ -23,8 +23,13 @@ protected:
     void remove_kiosk_file() { program_data_.remove_kiosk_file(); }
 
     // Dispatches one call and waits for its task, if any; the answer, or nothing when none came.
-    std::optional<std::pair<bool, std::string>> call(const std::string& command, Json args = Json::object(),
+    std::optional<std::pair<bool, std::string>> call(const std::string& command, const Json& args = Json::object(),
                                                      bool raw_payload = false, std::string window = "main") {
+        return call_text(command, args.dump(), raw_payload, std::move(window));
+    }
+    // The arguments as the page sent their text.
+    std::optional<std::pair<bool, std::string>> call_text(const std::string& command, std::string args,
+                                                          bool raw_payload = false, std::string window = "main") {
         fake::RecordedReply recorded;
         pelorant::Caller caller{"pelorant://pelorant.invalid/", window, window};
         pelorant::AdmittedCall admitted{command,           std::move(args),  raw_payload,
@@ -131,6 +136,17 @@ TEST_F(DispatcherTest, FailsTaskCommandsWhoseArgumentsDoNotFit) {
         EXPECT_TRUE(taken);
     }
     EXPECT_EQ(app.fake_tasks().spawned(), std::size(cases));
+}
+
+// Arguments travel unparsed to the command's task; text that is no JSON has no keys there.
+TEST_F(DispatcherTest, ArgumentsThatAreNoJsonTextHaveNoKeys) {
+    EXPECT_EQ(call_text("kiosk_active", "[[[[not json"), ok("false")) << "the inline commands read nothing";
+    EXPECT_EQ(app.fake_tasks().spawned(), 0);
+    EXPECT_EQ(call_text("save_server", R"({"address":"http://aula")"),
+              failed("invalid args `address` for command `save_server`: command save_server missing required key "
+                     "address"));
+    EXPECT_EQ(call_text("quit_app", ""), ok("null")) << "no password, and the lock is off";
+    EXPECT_EQ(app.exit_code(), 0);
 }
 
 // The bodies belong to their own modules; here only what reaches them matters.

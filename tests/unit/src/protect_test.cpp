@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 void dispatch_protected(fake::App& app, const std::string& command, Json password,
                         const fake::RecordedReply& recorded) {
     pelorant::AdmittedCall call{command,
-                                Json{{"password", std::move(password)}},
+                                Json{{"password", std::move(password)}}.dump(),
                                 false,
                                 pelorant::Caller{"http://aula.local/", "main", "main"},
                                 recorded.reply(),
@@ -212,9 +212,9 @@ TEST_F(ProtectTest, WithTheLockOffAPageCallRunsWhateverThePassword) {
     EXPECT_EQ(window->prompts_opened(), 0);
 }
 
-// Guesses through the page calls slow down every wrong password, the prompt's too; the right one from the prompt
-// still passes at once. The fake clock stands still: nothing answers before the test moves it.
-TEST_F(ProtectTest, GuessesSlowEveryWrongPasswordButTheRightOneFromThePromptPassesAtOnce) {
+// A page's guesses are refused after the plain second however many come, and never slow the teacher: only
+// passwords typed into the prompt count in the throttle. The fake clock stands still until the test moves it.
+TEST_F(ProtectTest, APagesGuessesNeverSlowTheTeachersPrompt) {
     program_data.lock_with("clave");
     std::vector<fake::RecordedReply> guesses(300);
     for (std::size_t i = 0; i < guesses.size(); ++i) {
@@ -226,29 +226,32 @@ TEST_F(ProtectTest, GuessesSlowEveryWrongPasswordButTheRightOneFromThePromptPass
     };
     app.fake_tasks().advance(999ms);
     app.fake_tasks().wait();
-    EXPECT_EQ(answered(), 0) << "no wrong password answers before its second";
+    EXPECT_EQ(answered(), 0) << "no guess answers before its second";
     app.fake_tasks().advance(1ms);
     app.fake_tasks().wait();
-    EXPECT_EQ(answered(), 5) << "the first five wait a second each";
-
-    pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
-    window->submit_prompt("mala");
-    app.fake_tasks().wait();
-    app.fake_tasks().advance(29s);
-    app.fake_tasks().wait();
-    EXPECT_EQ(window->prompt_message(), std::nullopt) << "the teacher's wrong one waits as long as the rest";
-    app.fake_tasks().advance(1s);
-    app.fake_tasks().wait();
-    EXPECT_EQ(window->prompt_message(), "Clave incorrecta");
-    EXPECT_EQ(answered(), 300);
+    EXPECT_EQ(answered(), 300) << "each waits its second, none longer";
     for (const auto& recorded : guesses) {
         EXPECT_EQ(recorded.get(), std::make_pair(false, std::string(R"("Clave incorrecta")")));
     }
 
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
+    window->submit_prompt("mala");
+    app.fake_tasks().wait();
+    app.fake_tasks().advance(1s);
+    app.fake_tasks().wait();
+    EXPECT_EQ(window->prompt_message(), "Clave incorrecta") << "the teacher's typo waits the plain second";
     window->submit_prompt("clave");
     app.fake_tasks().wait();
     EXPECT_FALSE(window->prompt_open());
-    EXPECT_FALSE(window->fullscreen()) << "only the teacher's password toggled";
+    EXPECT_FALSE(window->fullscreen()) << "only the teacher's password left full screen";
+}
+
+// The teacher's own wrong passwords still slow down from the sixth in a minute.
+TEST_F(ProtectTest, WrongPasswordsTypedIntoThePromptCountInTheThrottle) {
+    program_data.lock_with("clave");
+    std::vector<std::chrono::milliseconds> waits;
+    for (int i = 0; i < 7; ++i) waits.push_back(check("mala").second);
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{1s, 1s, 1s, 1s, 1s, 2s, 4s}));
 }
 
 TEST_F(ProtectTest, ThePromptTogglesFullScreenEachTimeAndShowsTheShellsFailure) {
@@ -264,6 +267,12 @@ TEST_F(ProtectTest, ThePromptTogglesFullScreenEachTimeAndShowsTheShellsFailure) 
     submit("clave");
     EXPECT_TRUE(window->prompt_open());
     EXPECT_EQ(window->prompt_message(), "la ventana no responde");
+    // The next right password tries again: an unreadable state counted as not full screen.
+    window->fail_fullscreen(std::nullopt);
+    ASSERT_TRUE(window->set_fullscreen(false));
+    submit("clave");
+    EXPECT_FALSE(window->prompt_open());
+    EXPECT_TRUE(window->fullscreen());
 }
 
 // Its state cannot be read but it can be set.
@@ -296,6 +305,47 @@ TEST_F(ProtectTest, ThePromptChangesServerAsANewHistoryEntryOnceABaseIsKnown) {
     EXPECT_EQ(window->loads(), std::vector<std::string>{"pelorant://pelorant.invalid/index.html?cambiar=1"});
     EXPECT_TRUE(window->replaces().empty());
     EXPECT_EQ(net->chosen_server(), "http://aula.local") << "the server stays allowed until another is chosen";
+}
+
+// The line names what the password does, and the password does exactly that: for full screen, what the window
+// stood at when the prompt opened, not a toggle of what it stands at when the password comes.
+TEST_F(ProtectTest, ThePromptNamesItsActionAndThePasswordDoesExactlyThat) {
+    program_data.lock_with("clave");
+    struct Case {
+        pelorant::ProtectedAction action;
+        bool fullscreen;
+        const char* line;
+    } const cases[] = {
+        {pelorant::ProtectedAction::Quit, true, "Cerrar Pelorant"},
+        {pelorant::ProtectedAction::ChangeServer, true, "Cambiar de servidor"},
+        {pelorant::ProtectedAction::Fullscreen, true, "Salir de pantalla completa"},
+        {pelorant::ProtectedAction::Fullscreen, false, "Volver a pantalla completa"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(window->set_fullscreen(c.fullscreen));
+        pelorant::ask_teacher(app, c.action);
+        EXPECT_EQ(window->prompt_action(), c.line);
+        window->cancel_prompt();
+    }
+    EXPECT_EQ(app.exit_code(), std::nullopt) << "a cancelled prompt does nothing";
+
+    ASSERT_TRUE(window->set_fullscreen(true));
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Fullscreen);
+    ASSERT_TRUE(window->set_fullscreen(false));
+    submit("clave");
+    EXPECT_FALSE(window->fullscreen()) << "the prompt said leave full screen: it is not toggled back";
+}
+
+// A right password still being checked when the prompt is cancelled unlocks nothing.
+TEST_F(ProtectTest, ACancelledPromptUnlocksNothingLater) {
+    program_data.lock_with("clave");
+    pelorant::ask_teacher(app, pelorant::ProtectedAction::Quit);
+    auto prompt = window->prompt();
+    ASSERT_TRUE(prompt);
+    window->cancel_prompt();
+    prompt->submit("clave", [](std::optional<std::string>) {});
+    app.fake_tasks().settle();
+    EXPECT_EQ(app.exit_code(), std::nullopt);
 }
 
 TEST_F(ProtectTest, AnOpenPromptKeepsItsOwnAction) {

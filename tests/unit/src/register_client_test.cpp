@@ -100,8 +100,7 @@ TEST(HandlePageCall, DispatchesOnlyGrantedCallsWithTheRightKey) {
     };
     for (const auto& c : cases) {
         fake::RecordedReply recorded;
-        shell::PageCall call{c.command, shell::Json::object(), false, c.key, c.page, c.window,
-                             c.window,  recorded.reply()};
+        shell::PageCall call{c.command, "{}", false, c.key, c.page, c.window, c.window, recorded.reply()};
         pelorant::handle_page_call(app, client->authority, key, std::move(call));
         EXPECT_EQ(recorded.get(), c.answer) << c.reason;
     }

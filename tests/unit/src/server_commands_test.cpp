@@ -7,6 +7,7 @@
 #include "lib/os/os_error.hpp"
 #include "src/commands.hpp"
 #include "src/net.hpp"
+#include "src/protect.hpp"
 #include "tests/support/command_answer.hpp"
 #include "tests/support/fake_shell.hpp"
 #include "tests/support/loopback_server.hpp"
@@ -204,6 +205,65 @@ TEST_F(ServerCommands, SaveServerPassesOnTheShellsTextForAnUnknownFolder) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), Json("unknown path"));
     EXPECT_EQ(net_->chosen_server(), std::nullopt);
+}
+
+// With the lock on, a typed address is a way out: it waits for the teacher's password in the prompt, and
+// nothing is probed, written or chosen before that password has passed.
+TEST_F(ServerCommands, WithTheLockOnSaveServerWaitsForTheTeachersPasswordInThePrompt) {
+    Classroom classroom;
+    program_data_.lock_with("clave");
+    write_file("http://former");
+    net_->set_chosen_server("http://former");
+    struct Kept {
+        std::optional<pelorant::CommandResult> answer;
+        int answers = 0;
+    };
+    auto start = [&] {
+        auto kept = std::make_shared<Kept>();
+        pelorant::save_server(app_, classroom.address(), [kept](pelorant::CommandResult result) {
+            ++kept->answers;
+            kept->answer = std::move(result);
+        });
+        app_.fake_tasks().settle();
+        return kept;
+    };
+    auto unchanged = [&](const char* reason) {
+        EXPECT_EQ(read(file()), "http://former") << reason;
+        EXPECT_EQ(net_->chosen_server(), "http://former") << reason;
+        EXPECT_EQ(app_.fake_tasks().spawned_blocking(), 0) << reason << ": no probe";
+    };
+
+    auto cancelled = start();
+    EXPECT_FALSE(cancelled->answer) << "the call waits for the prompt";
+    EXPECT_EQ(window_->prompt_action(), "Cambiar de servidor");
+    window_->cancel_prompt();
+    app_.fake_tasks().settle();
+    ASSERT_TRUE(cancelled->answer && !*cancelled->answer);
+    EXPECT_EQ(cancelled->answer->error(), Json("Hace falta la clave del docente para cambiar de servidor."));
+    unchanged("cancelled");
+
+    // A prompt already open for something else keeps its action; the address is refused at once.
+    pelorant::ask_teacher(app_, pelorant::ProtectedAction::Quit);
+    auto refused = start();
+    ASSERT_TRUE(refused->answer && !*refused->answer);
+    EXPECT_EQ(window_->prompt_action(), "Cerrar Pelorant");
+    window_->cancel_prompt();
+    unchanged("another prompt open");
+
+    auto passed = start();
+    window_->submit_prompt("mala");
+    app_.fake_tasks().settle();
+    EXPECT_EQ(window_->prompt_message(), "Clave incorrecta");
+    EXPECT_FALSE(passed->answer);
+    unchanged("wrong password");
+    window_->submit_prompt("clave");
+    app_.fake_tasks().settle();
+    EXPECT_FALSE(window_->prompt_open());
+    ASSERT_TRUE(passed->answer && *passed->answer) << passed->answer->error().dump();
+    EXPECT_EQ(passed->answers, 1);
+    EXPECT_EQ(read(file()), classroom.address());
+    EXPECT_EQ(net_->chosen_server(), classroom.address());
+    EXPECT_EQ(app_.exit_code(), std::nullopt);
 }
 
 }  // namespace

@@ -13,19 +13,19 @@ TEST(PageMessage, ACallOfTheApiCarriesItsIdCommandArgumentsAndKey) {
         std::string(R"({"id":7,"cmd":"plugin:x|y","args":"{\"b\":1,\"a\":[2]}","raw":false,"key":"k1","url":"x"})"));
     EXPECT_EQ(message.id, Json(7));
     EXPECT_EQ(message.command, "plugin:x|y");
-    // The members keep the page's order.
-    EXPECT_EQ(message.args.dump(), R"({"b":1,"a":[2]})");
+    // The arguments' text as the page made it, for the command to read if it takes any.
+    EXPECT_EQ(message.args, R"({"b":1,"a":[2]})");
     EXPECT_FALSE(message.raw);
     EXPECT_EQ(message.invoke_key, "k1");
 
     const auto bytes = parse_page_message(std::string(R"({"id":8,"cmd":"c","args":"[1,2]","raw":true,"key":"k"})"));
     EXPECT_TRUE(bytes.raw);
-    EXPECT_EQ(bytes.args, Json::parse("[1,2]"));
+    EXPECT_EQ(bytes.args, "[1,2]");
 }
 
-TEST(PageMessage, ArgumentsThatAreNoJsonTextCountAsNull) {
+TEST(PageMessage, ArgumentsAreNotParsedHere) {
     const auto message = parse_page_message(std::string(R"({"id":1,"cmd":"c","args":"{nope","key":"k"})"));
-    EXPECT_TRUE(message.args.is_null());
+    EXPECT_EQ(message.args, "{nope");
     EXPECT_EQ(message.invoke_key, "k");
     EXPECT_EQ(message.id, Json(1));
 }
@@ -52,6 +52,28 @@ TEST(PageMessage, AnythingElseGoesToTheAccessCheckWithoutKeyAndGetsNoReply) {
     }
     // The command stays for the access check's line.
     EXPECT_EQ(parse_page_message(std::string(R"({"id":1,"cmd":"c","args":"null"})")).command, "c");
+}
+
+// Only the id at the text's end is read from a message too large to parse, and only in the API's form.
+TEST(OversizedMessageId, IsReadFromTheEndOnlyInTheApisForm) {
+    using shell::webview2::oversized_message_id;
+    const std::wstring big(20000, L'x');
+    struct Case {
+        std::wstring text;
+        Json id;
+        const char* reason;
+    } const cases[] = {
+        {L"{\"cmd\":\"" + big + L"\",\"id\":42}", Json(42), "the API puts the id last"},
+        {L",\"id\":1}", Json(1), "nothing before it is looked at"},
+        {L"{\"id\":42,\"cmd\":\"" + big + L"\"}", Json(), "an id elsewhere is not searched for"},
+        {L"{\"x\":1,\"id\":42 }", Json(), "nothing after the digits"},
+        {L"{\"x\":1,\"id\":-4}", Json(), "no sign"},
+        {L"{\"x\":1,\"id\":}", Json(), "no digits"},
+        {L"{\"x\":1,\"id\":1234567890123456}", Json(), "more digits than an id of the API has"},
+        {L"{\"x\":1,\"xid\":5}", Json(), "another key"},
+        {L"", Json(), "empty"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(oversized_message_id(c.text), c.id) << c.reason;
 }
 
 TEST(PageReplyText, IsTheCompactAnswerWithTheCallsId) {
