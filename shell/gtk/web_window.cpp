@@ -390,7 +390,6 @@ lib::Status WebWindow::focus_webview() {
     return when_open([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
 }
 
-
 lib::Status WebWindow::set_exit_bar(std::optional<ExitBar> bar) {
     if (!open_) return lib::fail("the window `" + parts_.options.label + "` is closed");
     post([this, bar = std::move(bar)]() mutable {
