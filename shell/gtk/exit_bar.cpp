@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "shell/gtk/loop.hpp"
+#include "shell/gtk/widget_style.hpp"
 
 namespace shell::gtk {
 
@@ -32,12 +33,6 @@ constexpr const char* bar_css = R"css(
 }
 .pelorant-bar-button label { color: #fff; }
 )css";
-
-void style(GtkWidget* widget, GtkCssProvider* css, const char* name) {
-    GtkStyleContext* context = gtk_widget_get_style_context(widget);
-    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    gtk_style_context_add_class(context, name);
-}
 
 std::string button_class(std::size_t index) { return "pelorant-bar-button-" + std::to_string(index); }
 
@@ -80,7 +75,7 @@ NativeExitBar::NativeExitBar(GtkOverlay* overlay, GtkWidget* view, ExitBar bar)
 
     // The hot zone takes the pointer and the clicks of the top 6 pixels; the page beneath gets none of them.
     zone_ = GTK_WIDGET(g_object_ref_sink(gtk_event_box_new()));
-    style(zone_, css_, "pelorant-bar-panel");
+    add_style(zone_, css_, "pelorant-bar-panel");
     gtk_widget_set_size_request(zone_, -1, 6);
     gtk_widget_set_valign(zone_, GTK_ALIGN_START);
     gtk_widget_set_halign(zone_, GTK_ALIGN_FILL);
@@ -97,7 +92,7 @@ NativeExitBar::NativeExitBar(GtkOverlay* overlay, GtkWidget* view, ExitBar bar)
     // The panel: a window of its own, so that it learns when the pointer leaves it for the page, and not when it
     // moves onto one of its buttons.
     panel_ = GTK_WIDGET(g_object_ref_sink(gtk_event_box_new()));
-    style(panel_, css_, "pelorant-bar-panel");
+    add_style(panel_, css_, "pelorant-bar-panel");
     gtk_widget_add_events(panel_, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(panel_, "enter-notify-event", G_CALLBACK(show), this);
     g_signal_connect_after(panel_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
@@ -114,7 +109,7 @@ NativeExitBar::NativeExitBar(GtkOverlay* overlay, GtkWidget* view, ExitBar bar)
                      }),
                      this);
     card_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    style(card_, css_, "pelorant-bar-card");
+    add_style(card_, css_, "pelorant-bar-card");
     gtk_widget_set_margin_start(card_, shadow_room);
     gtk_widget_set_margin_end(card_, shadow_room);
     gtk_widget_set_margin_bottom(card_, shadow_room);
@@ -125,16 +120,16 @@ NativeExitBar::NativeExitBar(GtkOverlay* overlay, GtkWidget* view, ExitBar bar)
     gtk_container_add(GTK_CONTAINER(panel_), card_);
 
     hint_ = gtk_label_new(bar_.hint.c_str());
-    style(hint_, css_, "pelorant-bar-text");
-    style(hint_, css_, "pelorant-bar-hint");
+    add_style(hint_, css_, "pelorant-bar-text");
+    add_style(hint_, css_, "pelorant-bar-hint");
     gtk_label_set_line_wrap(GTK_LABEL(hint_), TRUE);
     gtk_widget_set_no_show_all(hint_, TRUE);
     gtk_box_pack_start(GTK_BOX(card_), hint_, FALSE, FALSE, 0);
     for (std::size_t i = 0; i < bar_.buttons.size(); ++i) {
         GtkWidget* button = gtk_button_new_with_label(bar_.buttons[i].text.c_str());
-        style(button, css_, "pelorant-bar-button");
-        style(button, css_, button_class(i).c_str());
-        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button))) style(label, css_, "pelorant-bar-text");
+        add_style(button, css_, "pelorant-bar-button");
+        add_style(button, css_, button_class(i).c_str());
+        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button))) add_style(label, css_, "pelorant-bar-text");
         gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
         // A click leaves the keyboard focus where it was; Tab still reaches the buttons, and shows the panel.
         gtk_widget_set_focus_on_click(button, FALSE);

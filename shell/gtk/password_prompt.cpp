@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/gtk/loop.hpp"
+#include "shell/gtk/widget_style.hpp"
 
 namespace shell::gtk {
 
@@ -31,25 +32,19 @@ constexpr const char* prompt_css = R"css(
 .pelorant-cancel { background-color: #5a4a42; }
 )css";
 
-void style(GtkWidget* widget, GtkCssProvider* css, const char* name) {
-    GtkStyleContext* context = gtk_widget_get_style_context(widget);
-    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    gtk_style_context_add_class(context, name);
-}
-
 GtkWidget* text_label(const std::string& text, GtkCssProvider* css, const char* name) {
     GtkWidget* label = gtk_label_new(text.c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-    style(label, css, name);
+    add_style(label, css, name);
     return label;
 }
 
 GtkWidget* prompt_button(const std::string& text, GtkCssProvider* css, const char* name) {
     GtkWidget* button = gtk_button_new_with_label(text.c_str());
-    style(button, css, "pelorant-button");
-    style(button, css, name);
-    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button))) style(label, css, "pelorant-text");
+    add_style(button, css, "pelorant-button");
+    add_style(button, css, name);
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(button))) add_style(label, css, "pelorant-text");
     return button;
 }
 
@@ -80,9 +75,9 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
     settles_.next();
 
     shade_ = gtk_event_box_new();
-    style(shade_, css_, "pelorant-shade");
+    add_style(shade_, css_, "pelorant-shade");
     GtkWidget* card = gtk_box_new(GTK_ORIENTATION_VERTICAL, 11);
-    style(card, css_, "pelorant-card");
+    add_style(card, css_, "pelorant-card");
     gtk_widget_set_halign(card, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(card, GTK_ALIGN_CENTER);
     gtk_widget_set_size_request(card, 352, -1);
@@ -94,7 +89,7 @@ void NativePasswordPrompt::open(PasswordPrompt prompt) {
     field_ = gtk_entry_new();
     gtk_entry_set_visibility(GTK_ENTRY(field_), FALSE);
     gtk_entry_set_input_purpose(GTK_ENTRY(field_), GTK_INPUT_PURPOSE_PASSWORD);
-    style(field_, css_, "pelorant-field");
+    add_style(field_, css_, "pelorant-field");
     g_signal_connect(field_, "paste-clipboard", G_CALLBACK(refuse_paste), nullptr);
     g_signal_connect(field_, "button-press-event", G_CALLBACK(refuse_middle_click), nullptr);
     gtk_drag_dest_unset(field_);
