@@ -36,19 +36,6 @@ bool attachment(WebKitURIResponse* response) {
            g_ascii_strcasecmp(disposition, "attachment") == 0;
 }
 
-// A response the view would save rather than show ends here, before any download begins, as a refused
-// navigation does: the page stays.
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    const bool saved = !webkit_response_policy_decision_is_mime_type_supported(response) ||
-                       attachment(webkit_response_policy_decision_get_response(response));
-    if (!saved || allowed(view, PageRequest::Download)) return FALSE;
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-}
-
 // Handled without a destination: the download waits for one that never comes, should the cancel not have
 // stopped it first.
 gboolean on_refused_destination(WebKitDownload* download, gchar*, gpointer) {
@@ -98,12 +85,16 @@ void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSel
 
 }  // namespace
 
+bool saves_response(WebKitResponsePolicyDecision* decision) {
+    return !webkit_response_policy_decision_is_mime_type_supported(decision) ||
+           attachment(webkit_response_policy_decision_get_response(decision));
+}
+
 void connect_page_requests(WebKitWebView* view, WebKitWebContext* context, std::function<bool(PageRequest)> allows) {
     g_object_set_data_full(G_OBJECT(view), allows_key, new Allows(std::move(allows)),
                            [](gpointer data) { delete static_cast<Allows*>(data); });
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
     g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), nullptr);
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), nullptr);
     g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), nullptr);

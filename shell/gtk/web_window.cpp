@@ -562,10 +562,11 @@ bool WebWindow::decide_navigation(WebKitNavigationPolicyDecision* decision, bool
 
 // Here the web view tells the main frame's documents from those of frames, which its navigation decisions do not.
 bool WebWindow::decide_response(WebKitResponsePolicyDecision* decision) {
-    if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
-        own_load_.reset();
-        return true;
-    }
+    const bool main_document = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    if (main_document) own_load_.reset();
+    // One the view would save ends here, before any download begins, as a refused navigation does: the page stays.
+    if (saves_response(decision) && !parts_.allows(PageRequest::Download)) return false;
+    if (main_document) return true;
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
     return !parts_.navigation || parts_.navigation(Navigation{uri ? uri : "", false, true});
 }
