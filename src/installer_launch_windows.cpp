@@ -30,6 +30,27 @@ public:
         if (answer > 32) return {};
         return lib::fail(shell_execute_failure(answer));
     }
+
+    bool can_install_for_machine() const override {
+        // An administrator already (elevated, or with the consent prompt off): the packages install.
+        BYTE administrators[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof administrators;
+        BOOL member = FALSE;
+        if (CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+            CheckTokenMembership(nullptr, administrators, &member) && member) {
+            return true;
+        }
+        // An administrator's filtered token: Windows asks them to consent, and they can.
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+        TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+        DWORD length = 0;
+        const bool limited = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &length) &&
+                             type == TokenElevationTypeLimited;
+        CloseHandle(token);
+        // Anyone else could only type an administrator's credentials, which a pupil has not.
+        return limited;
+    }
 };
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <system_error>
 
 #include "lib/crypto/crypto.hpp"
+#include "lib/os/environment.hpp"
 #include "lib/os/file.hpp"
 #include "lib/os/process_id.hpp"
 #include "lib/text/utf8.hpp"
 #include "lib/text/whitespace.hpp"
+#include "src/machine_folder.hpp"
 
 namespace pelorant {
 
@@ -63,6 +65,8 @@ int set_password(const std::filesystem::path& file, std::string_view password) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return 1;
+    // A record in a folder that users may change could be deleted by a pupil, and the lock with it.
+    if (!secure_machine_folder(file.parent_path())) return 1;
     auto salt = make_salt();
     auto record = salt + "$" + hash_kiosk_password(salt, password);
     // Atomic, so that a failed write never leaves an empty file, which would switch the lock off.
@@ -79,9 +83,10 @@ int remove_password(const std::filesystem::path& file) {
 }  // namespace
 
 std::optional<std::filesystem::path> kiosk_file_path() {
-    const char* program_data = std::getenv("ProgramData");
-    if (program_data == nullptr) return std::nullopt;
-    return std::filesystem::path(program_data) / "Pelorant" / "quiosco.txt";
+    // Read as UTF-16 on Windows: the C run time's copy is in the ANSI code page.
+    const auto program_data = lib::os::environment_variable("ProgramData");
+    if (!program_data) return std::nullopt;
+    return std::filesystem::path(*program_data) / "Pelorant" / "quiosco.txt";
 }
 
 std::string hash_kiosk_password(std::string_view salt, std::string_view password) {

@@ -115,6 +115,8 @@ void install_update_with(shell::App& app, const InstallerLauncher& launcher, Com
     lookup_update(app, [&app, &launcher, answer = std::move(answer)](LookupOutcome found) {
         if (!found) return answer(lib::fail(shell::Json(std::move(found).error())));
         if (!*found) return answer(shell::Json(nullptr));
+        // Found out before anything is downloaded or started: on a pupil's standard account the client stays.
+        if (!launcher.can_install_for_machine()) return answer(lib::fail(shell::Json(std::string(no_machine_install))));
         auto update = std::make_shared<const AvailableUpdate>(std::move(**found));
         // The download waits on the blocking pool; the check and the hand-off follow in a command task.
         shell::run_blocking(

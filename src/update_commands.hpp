@@ -20,6 +20,10 @@ struct DownloadLimits {
     std::chrono::milliseconds stall = std::chrono::seconds(60);
 };
 
+// install_update's failure on an account that cannot install for the whole machine.
+inline constexpr std::string_view no_machine_install =
+    "Esta cuenta no puede instalar la actualización: hace falta una cuenta de administrador del equipo.";
+
 // True when the process was started with "--sin-actualizar" (exactly); read afresh at every call.
 bool updates_switched_off(const shell::App& app);
 

@@ -69,6 +69,14 @@ add_executable(hand_off support/win32/hand_off_main.cpp)
 target_include_directories(hand_off PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(hand_off PRIVATE pelorant_client msi)
 add_dependencies(unit_tests hand_off)
+# The e2e tests start the client through it as a standard account.
+add_executable(standard_account support/win32/standard_account_main.cpp)
+target_link_options(standard_account PRIVATE -municode)
+target_link_libraries(standard_account PRIVATE advapi32)
+# And read and set the owner and rules of the machine folder through it.
+add_executable(sddl support/win32/sddl_main.cpp)
+target_link_options(sddl PRIVATE -municode)
+target_link_libraries(sddl PRIVATE advapi32)
 
 find_program(PELORANT_WINESERVER wineserver PATHS /usr/lib/wine)
 # No offer to install Wine's .NET and browser engine, which the tests do not use. One setting for both DLLs: a

@@ -18,6 +18,9 @@ VERSION_STRINGS = {
 }
 ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
 COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
+ASSEMBLY_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
 WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 WINDOWS_8_1 = "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"
 
@@ -91,8 +94,16 @@ def check_manifest(program):
     root = ElementTree.fromstring(extract(program, 24, 1, raw=True))
     elements = [element.tag.removeprefix(ASSEMBLY) for element in root.iter()]
     compatibility = [f"{COMPATIBILITY}{tag}" for tag in ("compatibility", "application", "supportedOS", "supportedOS")]
-    if elements != ["assembly", "dependency", "dependentAssembly", "assemblyIdentity", *compatibility]:
-        raise SystemExit(f"the manifest declares more than the common controls and the systems: {elements}")
+    settings = [f"{ASSEMBLY_V3}application", f"{ASSEMBLY_V3}windowsSettings", f"{SETTINGS_2005}dpiAware",
+                f"{SETTINGS_2016}dpiAwareness"]
+    expected = ["assembly", "dependency", "dependentAssembly", "assemblyIdentity", *compatibility, *settings]
+    if elements != expected:
+        raise SystemExit(f"the manifest declares more or less than the common controls, the systems and the DPI "
+                         f"awareness: {elements}")
+    aware = root.find(f"{ASSEMBLY_V3}application/{ASSEMBLY_V3}windowsSettings/{SETTINGS_2005}dpiAware").text
+    awareness = root.find(f"{ASSEMBLY_V3}application/{ASSEMBLY_V3}windowsSettings/{SETTINGS_2016}dpiAwareness").text
+    if aware.strip() != "true/pm" or awareness.strip() != "PerMonitorV2, PerMonitor":
+        raise SystemExit(f"the manifest's DPI awareness is {aware!r} and {awareness!r}, expected per-monitor v2")
     systems = [system.attrib.get("Id") for system in root.iter(f"{COMPATIBILITY}supportedOS")]
     if systems != [WINDOWS_10, WINDOWS_8_1]:
         raise SystemExit(f"the manifest's systems are {systems}, expected Windows 10 and 8.1")

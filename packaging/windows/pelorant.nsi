@@ -181,6 +181,12 @@ Section "Pelorant"
   InitPluginsDir
   File "/oname=$PLUGINSDIR\wait_until_free.exe" "${STAGE}\wait_until_free.exe"
   ExecWait '"$PLUGINSDIR\wait_until_free.exe" "$INSTDIR\pelorant.exe"'
+  ; The machine-wide folder with rules of its own: users read it only.
+  File "/oname=$PLUGINSDIR\machine_folder.exe" "${STAGE}\machine_folder.exe"
+  ExecWait '"$PLUGINSDIR\machine_folder.exe"' $0
+  ${If} $0 != 0
+    Abort "No se pudo preparar la carpeta de Pelorant en ProgramData."
+  ${EndIf}
 
   SetOutPath "$INSTDIR"
   !insertmacro InstallClientFile "pelorant.exe"

@@ -1,6 +1,7 @@
 #include "shell/webview2/environment_options.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/local_origin.hpp"
@@ -134,6 +135,23 @@ private:
 };
 
 }  // namespace
+
+void clear_runtime_overrides() {
+    std::vector<std::wstring> names;
+    if (LPWCH block = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            // Entries such as "=C:=C:\" name a drive's folder, not a variable.
+            const auto equals = text.find(L'=', 1);
+            if (equals == std::wstring_view::npos) continue;
+            const std::wstring name(text.substr(0, equals));
+            if (name.size() >= 9 && CompareStringOrdinal(name.c_str(), 9, L"WEBVIEW2_", 9, TRUE) == CSTR_EQUAL)
+                names.push_back(name);
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& name : names) SetEnvironmentVariableW(name.c_str(), nullptr);
+}
 
 Com<ICoreWebView2EnvironmentOptions> client_environment_options() {
     return Com<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions());

@@ -3,7 +3,8 @@
 namespace shell::webview2 {
 
 // Both interfaces are older than the least runtime the client starts with; on a runtime without them downloads and
-// authentication requests would go on as the runtime does by default.
+// authentication requests would go on as the runtime does by default. The later two are newer: on an older runtime
+// the navigation rule (external schemes) and the disabled keys and menus (save-as) are what is left.
 void WebWindow::add_page_request_handlers() {
     if (auto view4 = view_.as<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
         listen<ICoreWebView2DownloadStartingEventHandler>(
@@ -15,6 +16,20 @@ void WebWindow::add_page_request_handlers() {
             view10.get(), &ICoreWebView2_10::add_BasicAuthenticationRequested,
             IID_ICoreWebView2BasicAuthenticationRequestedEventHandler,
             [this](ICoreWebView2BasicAuthenticationRequestedEventArgs* args) { return on_authentication(args); });
+    }
+    if (auto view18 = view_.as<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
+        // The runtime's last word before it offers to start another program (mailto:, ms-settings:, search-ms:):
+        // refused always, whatever the navigation rule let through.
+        listen<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+            view18.get(), &ICoreWebView2_18::add_LaunchingExternalUriScheme,
+            IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+            [](ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) { return args->put_Cancel(TRUE); });
+    }
+    if (auto view25 = view_.as<ICoreWebView2_25>(IID_ICoreWebView2_25)) {
+        // Save-as opens Windows' file dialog, from which files open and programs start: never shown.
+        listen<ICoreWebView2SaveAsUIShowingEventHandler>(
+            view25.get(), &ICoreWebView2_25::add_SaveAsUIShowing, IID_ICoreWebView2SaveAsUIShowingEventHandler,
+            [](ICoreWebView2SaveAsUIShowingEventArgs* args) { return args->put_Cancel(TRUE); });
     }
 }
 

@@ -22,6 +22,9 @@ namespace {
 
 constexpr const wchar_t* window_class = L"PelorantWindow";
 
+// How long a load in place of the current page waits for its script before it loads the plain way.
+constexpr std::chrono::milliseconds replace_fallback_wait{3000};
+
 void register_window_class(WNDPROC procedure) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -98,8 +101,9 @@ std::string uri_of(Args* args) {
 
 }  // namespace
 
-WebWindow::WebWindow(WebView2App& app, WindowParts parts)
-    : app_(app), parts_(std::move(parts)), fullscreen_(parts_.options.fullscreen) {}
+// Full screen from the options comes with the first show: until then the window is framed, and holds no
+// rectangle of a monitor.
+WebWindow::WebWindow(WebView2App& app, WindowParts parts) : app_(app), parts_(std::move(parts)) {}
 
 WebWindow::~WebWindow() {
     if (icon_) DestroyIcon(icon_);
@@ -178,7 +182,6 @@ void WebWindow::apply_icon() {
 void WebWindow::show() {
     const WindowOptions& o = parts_.options;
     if (o.fullscreen) {
-        fullscreen_ = false;
         enter_fullscreen();
         keep_fullscreen_ = true;
     }
@@ -193,6 +196,7 @@ void WebWindow::show() {
 void WebWindow::start_web_view(std::function<void(lib::Status)> done) {
     const unsigned generation = ++view_generation_;
     view_ready_ = false;
+    clear_runtime_overrides();
     auto options = client_environment_options();
     auto on_environment = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -279,6 +283,13 @@ void WebWindow::apply_settings() {
     }
     if (auto settings6 = settings.as<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) {
         settings6->put_IsSwipeNavigationEnabled(FALSE);
+    }
+    // The PDF viewer's Save, Save as, Print and its menu of more (which prints too) lead to Windows' file and
+    // print dialogs, from which files open and programs start.
+    if (auto settings7 = settings.as<ICoreWebView2Settings7>(IID_ICoreWebView2Settings7)) {
+        settings7->put_HiddenPdfToolbarItems(
+            COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE | COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE_AS |
+            COREWEBVIEW2_PDF_TOOLBAR_ITEMS_PRINT | COREWEBVIEW2_PDF_TOOLBAR_ITEMS_MORE_SETTINGS);
     }
 }
 
@@ -420,10 +431,23 @@ void WebWindow::recreate_web_view() {
     environment_.reset();
     if (old) old->Close();
     start_web_view([this](lib::Status created) {
-        if (created || !open_) return;
-        // Without a web view the client can show nothing at all: it ends as when it cannot start.
-        std::fprintf(stderr, "no se pudo iniciar Pelorant: %s\n", created.error().c_str());
-        app_.exit(101);
+        if (!open_) return;
+        if (created) {
+            recreate_wait_ = {};
+            return;
+        }
+        // The window stays as it is (full screen, locked) and tries again, waiting longer each time: a browser
+        // process that fails to start again mostly does after a while (an update of the runtime, a busy machine).
+        std::fprintf(stderr, "Pelorant: %s; se vuelve a intentar\n", created.error().c_str());
+        recreate_wait_ =
+            std::min(recreate_wait_ == std::chrono::milliseconds{} ? first_recreate_wait : recreate_wait_ * 2,
+                     last_recreate_wait);
+        const unsigned generation = view_generation_;
+        app_.tasks().spawn_after(recreate_wait_, [this, generation] {
+            post([this, generation] {
+                if (open_ && generation == view_generation_) recreate_web_view();
+            });
+        });
     });
 }
 
@@ -468,10 +492,38 @@ void WebWindow::load_own(const std::string& address, bool replace) {
         view_->Navigate(lib::text::to_wide(address).c_str());
         return;
     }
+    // No script runs on the runtime's error page nor in a renderer that does not answer: a plain load then.
+    if (error_page_ || unresponsive_) {
+        view_->Navigate(lib::text::to_wide(address).c_str());
+        return;
+    }
     // The web view's API has no load in place of the current entry; the page's location has. WebView2 has no
-    // script world of the shell's own, so this runs in the page's.
+    // script world of the shell's own, so this runs in the page's. When the script fails, or has not finished
+    // after a while (a page that hangs), the plain load takes its place.
     const std::string script = "location.replace(" + lib::js::string_literal(address) + ")";
-    view_->ExecuteScript(lib::text::to_wide(script).c_str(), nullptr);
+    struct Replacing {
+        bool settled = false;
+    };
+    auto replacing = std::make_shared<Replacing>();
+    const unsigned generation = view_generation_;
+    auto fall_back = [this, replacing, generation, address] {
+        if (replacing->settled) return;
+        replacing->settled = true;
+        if (open_ && view_ && generation == view_generation_ && own_load_ == address) {
+            view_->Navigate(lib::text::to_wide(address).c_str());
+        }
+    };
+    auto ran = handler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [replacing, fall_back](HRESULT result, LPCWSTR) -> HRESULT {
+            if (FAILED(result)) {
+                fall_back();
+            } else {
+                replacing->settled = true;
+            }
+            return S_OK;
+        });
+    if (FAILED(view_->ExecuteScript(lib::text::to_wide(script).c_str(), ran.get()))) return fall_back();
+    app_.tasks().spawn_after(replace_fallback_wait, [fall_back] { post(fall_back); });
 }
 
 lib::Status WebWindow::end_web_process() {
@@ -501,7 +553,7 @@ lib::Result<bool> WebWindow::is_fullscreen() const {
 }
 
 lib::Status WebWindow::set_fullscreen(bool on) {
-    return on_loop([this, on]() -> lib::Status {
+    return window_work([this, on]() -> lib::Status {
         if (!open_) return closed_failure();
         // Also over a page's element full screen: what the window keeps once it ends.
         keep_fullscreen_ = on;
@@ -540,15 +592,16 @@ void WebWindow::leave_fullscreen() {
 }
 
 lib::Status WebWindow::unminimize() {
-    return on_loop([this]() -> lib::Status {
+    return window_work([this]() -> lib::Status {
         if (!open_) return closed_failure();
         if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+        if (pinned_) move_to_current_desktop();
         return {};
     });
 }
 
 lib::Status WebWindow::set_focus() {
-    return on_loop([this]() -> lib::Status {
+    return window_work([this]() -> lib::Status {
         if (!open_) return closed_failure();
         if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
         if (!IsWindowVisible(window_)) ShowWindow(window_, SW_SHOW);
@@ -568,7 +621,7 @@ lib::Status WebWindow::set_focus() {
 }
 
 lib::Status WebWindow::focus_webview() {
-    return on_loop([this]() -> lib::Status {
+    return window_work([this]() -> lib::Status {
         if (!open_) return closed_failure();
         // The prompt keeps the focus while it is open.
         if (prompt_ && prompt_->is_open()) return {};
@@ -596,11 +649,31 @@ lib::Status WebWindow::show_exit_bar_hint() {
     return {};
 }
 
-// Windows' virtual desktops are not followed yet: a no-op.
-lib::Status WebWindow::set_on_all_desktops(bool) { return {}; }
+// Windows has no window on every desktop for a program to make: a pinned window follows the desktop in view.
+lib::Status WebWindow::set_on_all_desktops(bool on) {
+    if (!open_) return closed_failure();
+    if (on_loop_thread()) {
+        pin(on);
+    } else {
+        post([this, on] {
+            if (open_) pin(on);
+        });
+    }
+    return {};
+}
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return closed_failure();
+    if (in_key_event_) {
+        post([this, prompt = std::move(prompt)]() mutable {
+            if (!open_) {
+                if (prompt.closed) prompt.closed();
+                return;
+            }
+            (void)ask_password(std::move(prompt));
+        });
+        return {};
+    }
     show_prompt_on_loop(on_loop_thread, post, std::move(prompt), [this](PasswordPrompt& shown) {
         if (!open_ || !prompt_) return false;
         prompt_->open(std::move(shown));
@@ -654,6 +727,7 @@ void WebWindow::emit_minimized_later() {
 
 LRESULT WebWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     HWND window = window_;
+    if (hold_window(message, wparam, lparam)) return 0;
     switch (message) {
         case WM_CLOSE: {
             CloseRequest request;
@@ -952,7 +1026,12 @@ HRESULT WebWindow::on_accelerator_key(ICoreWebView2AcceleratorKeyPressedEventArg
         args->get_VirtualKey(&key);
         scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
     }
-    if (ask_key(key_press(scan, extended))) return args->put_Handled(TRUE);
+    // The hook decides at once; what it does waits until this handler has returned (window_work), as the
+    // browser process waits for the handler and the work sends messages to the browser's windows.
+    in_key_event_ = true;
+    const bool taken = ask_key(key_press(scan, extended));
+    in_key_event_ = false;
+    if (taken) return args->put_Handled(TRUE);
     return S_OK;
 }
 

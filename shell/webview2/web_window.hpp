@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "shell/page_call.hpp"
 #include "shell/webview2/com.hpp"
 #include "shell/webview2/exit_bar.hpp"
+#include "shell/webview2/loop.hpp"
 #include "shell/webview2/password_prompt.hpp"
 #include "shell/window.hpp"
 #include "shell/window_event_hooks.hpp"
@@ -62,6 +65,13 @@ public:
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+    // The messages that would move, size or offer the menu of a full-screen or locked window, and the pinned
+    // window's desktop check (window_messages.cpp); true when the message was taken.
+    bool hold_window(UINT message, WPARAM wparam, LPARAM lparam);
+    // Pinned while the lock is on: the window follows the virtual desktop in view and has no window menu.
+    void pin(bool on);
+    bool on_current_desktop() const;
+    void move_to_current_desktop();
 
     void create_window();
     void show();
@@ -80,6 +90,11 @@ private:
     // Runs work once the web view is ready (at once when it is).
     void when_view(std::function<void()> work);
     void recreate_web_view();
+
+    // Runs the window's own work on the loop, at once, or, asked from inside the web view's key handler, once that
+    // has returned.
+    template <class F>
+    lib::Status window_work(F work);
 
     void emit(WindowEvent& event) { hooks_.emit(event); }
     void emit(WindowEvent::Kind kind) { hooks_.emit(kind); }
@@ -141,11 +156,30 @@ private:
     // Whether the window stays full screen when a page's element full screen ends: the window's full screen is
     // the client's, whatever the page does.
     bool keep_fullscreen_ = false;
+    bool pinned_ = false;
+    // While AcceleratorKeyPressed asks the key hook.
+    bool in_key_event_ = false;
+    static constexpr UINT_PTR desktop_timer = 1;
     DWORD framed_style_ = 0;
     WINDOWPLACEMENT framed_placement_{};
     HICON icon_ = nullptr;
+    // The wait before the next try to make the web view again; none while the last try succeeded.
+    std::chrono::milliseconds recreate_wait_{};
+    static constexpr std::chrono::milliseconds first_recreate_wait{1000};
+    static constexpr std::chrono::milliseconds last_recreate_wait{30000};
     WindowEventHooks hooks_;
 };
+
+template <class F>
+lib::Status WebWindow::window_work(F work) {
+    if (on_loop_thread() && in_key_event_) {
+        post([this, work = std::move(work)]() mutable {
+            if (open_) (void)work();
+        });
+        return {};
+    }
+    return on_loop(std::move(work));
+}
 
 // Registers `react` for an event of the web view or its controller; it runs only while that web view is the
 // window's own. The handler holds the window by a plain pointer: the application keeps every window until the

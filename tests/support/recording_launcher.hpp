@@ -18,7 +18,10 @@ public:
         if (failure) return lib::fail(*failure);
         return {};
     }
+    bool can_install_for_machine() const override { return machine_install; }
     mutable std::vector<pelorant::InstallerCommand> started;
+    // False: a standard account's.
+    bool machine_install = true;
     std::optional<std::string> failure;
     // Looks at the client at the moment of the start.
     std::function<void()> on_start;

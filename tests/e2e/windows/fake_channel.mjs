@@ -66,7 +66,8 @@ export class FakeChannel {
       waiting.resolve(message);
       return;
     }
-    this.records.push({ ...message, connection });
+    // `received`: when the test had it (ms since the epoch), for the spacing of events.
+    this.records.push({ ...message, connection, received: Date.now() });
   }
 
   // The records of one kind (`what`), in the order they came.

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { waitFor } from '../harness.mjs';
-import { clientExe, localScreen, output, startClient, typeInPrompt, VK_RETURN, waitForPrompt, withWineSession }
-  from './wine_harness.mjs';
+import { clientExe, kioskOption, localScreen, output, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN, waitForPrompt,
+  withWineSession } from './wine_harness.mjs';
 
 const run = promisify(execFile);
 const WS_POPUP = 0x80000000;
@@ -81,6 +81,65 @@ test('the window starts full screen; toggle_fullscreen leaves and restores it; w
       return state.visible && fullscreen(state) === true ? state : null;
     }, { timeout: 30000, interval: 200, what: 'the hidden window back, shown and full screen' });
     assert.equal(shown.iconic, false);
+    assert.ok(client.program.running, output(client.program));
+  });
+});
+
+const VK_MENU = 0x12;
+const VK_SPACE = 0x20;
+const VK_RIGHT = 0x27;
+const VK_DOWN = 0x28;
+const press = (...vks) => [...vks.map((vk) => ({ vk })), ...vks.reverse().map((vk) => ({ vk, up: true }))];
+
+test('locked and full screen, the window holds its rectangle: no window menu, no Move, Size, Maximize or Restore, ' +
+     'no SetWindowPos from outside; F11 is answered before its prompt opens', { timeout: 400000 }, async () => {
+  await withWineSession({ server: false }, async (session) => {
+    const set = await kioskOption(session, '--fijar-clave=secreto');
+    assert.equal(set.code, 0, set.output);
+    const client = await startClient(session);
+    await client.loaded(localScreen, { timeout: 120000 });
+    const start = await waitForFullscreen(client, true, 'the window full screen at the start');
+    const menuShown = async () => (await client.windows()).some((w) => w.class === '#32768' && w.visible);
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 1500));
+    const held = async (what) => {
+      await settle();
+      const state = await client.windowState();
+      assert.deepEqual(state.rect, start.rect, what);
+      assert.equal(fullscreen(state), true, what);
+      assert.equal(await menuShown(), false, `${what}: no window menu`);
+    };
+
+    // The key is taken at once; the prompt opens only after the web view's handler has returned.
+    const f11 = await client.command('accelerator_key', { vk: 0x7a, scan: 0x57, kind: 'KEY_DOWN' });
+    assert.deepEqual([f11.handled, f11.changed_in_handler], [true, false]);
+    await waitForPrompt(client, true, 'F11');
+    await typeInPrompt(client, { keys: [VK_ESCAPE] });
+    await waitForPrompt(client, false, 'Escape');
+
+    // Alt+Space, then the keys that would pick Move and slide the window.
+    await client.command('send_input', { keys: press(VK_MENU, VK_SPACE) });
+    await settle();
+    assert.equal(await menuShown(), false, 'Alt+Space opens no window menu');
+    await client.command('send_input', { keys: [...press(VK_DOWN), ...press(VK_RETURN), ...press(VK_RIGHT),
+                                                ...press(VK_RIGHT), ...press(VK_RETURN)] });
+    await held('Alt+Space and the keys after it');
+
+    for (const command of ['MOVE', 'SIZE']) {
+      await client.command('system_command', { command });
+      await settle();
+      await client.command('send_input', { keys: [...press(VK_RIGHT), ...press(VK_DOWN), ...press(VK_RIGHT),
+                                                  ...press(VK_RETURN)] });
+      await held(command);
+    }
+    for (const command of ['MAXIMIZE', 'RESTORE']) {
+      await client.command('system_command', { command });
+      await held(command);
+    }
+    await client.command('system_command', { command: 'KEYMENU', lparam: VK_SPACE });
+    await held('SC_KEYMENU');
+    const moved = await client.command('set_window_pos', { x: 40, y: 30, width: 640, height: 480 });
+    assert.equal(moved.called, true);
+    await held('SetWindowPos from outside');
     assert.ok(client.program.running, output(client.program));
   });
 });

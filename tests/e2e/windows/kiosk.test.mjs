@@ -9,11 +9,30 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { waitFor } from '../harness.mjs';
 import { promptMessageShown } from '../client.mjs';
-import { kioskOption, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN,
+import { buildDir, kioskOption, localScreen, output, promptOpen, startClient, typeInPrompt, VK_ESCAPE, VK_RETURN,
   waitForPrompt, withWineSession } from './wine_harness.mjs';
 
 const password = 'secreto';
 const run = promisify(execFile);
+const sddlTool = path.join(buildDir, 'tests', 'sddl.exe');
+
+// The owner and rules of a path as SDDL text; `set` gives it others.
+async function sddl(session, ...args) {
+  const program = session.startWindows(sddlTool, args);
+  const { code } = await program.exit(60000);
+  assert.equal(code, 0, `sddl ${args.join(' ')}: ${output(program)}`);
+  return program.stdout.trim();
+}
+
+// The rights that let a trustee change a folder or file: write, append (add file, add folder), delete child,
+// delete, write rules, write owner, and the generic ones.
+const WRITING = 0x2 | 0x4 | 0x40 | 0x10000 | 0x40000 | 0x80000 | 0x40000000 | 0x10000000;
+function writersOf(text) {
+  return [...text.matchAll(/\(A;[^;]*;([^;]*);;;([^)]*)\)/g)]
+    .filter(([, rights]) => rights === 'FA' || rights === 'GA' || rights === 'GW' ||
+                            (/^0x/.test(rights) && (Number(rights) & WRITING) !== 0))
+    .map(([, , trustee]) => trustee);
+}
 
 test('--fijar-clave= writes %ProgramData%\\Pelorant\\quiosco.txt and --quitar-clave removes it, each ending ' +
      'at once', { timeout: 300000 }, async () => {
@@ -141,5 +160,30 @@ test('with the lock on, the close keys and WM_CLOSE open the native prompt and k
 
     await typeInPrompt(client, { text: password, keys: [VK_RETURN] });
     assert.deepEqual(await client.program.exit(60000), { code: 0, signal: null }, output(client.program));
+  });
+});
+
+test('--fijar-clave= takes the machine folder that a pupil made writable to everyone: afterwards users may only ' +
+     'read it and its files', { timeout: 300000 }, async () => {
+  await withWineSession({ server: false }, async (session) => {
+    fs.mkdirSync(session.machine, { recursive: true });
+    fs.writeFileSync(path.join(session.machine, 'servidor.txt'), 'http://10.0.0.66\n');
+    const folder = 'C:\\ProgramData\\Pelorant';
+    await sddl(session, 'set', folder, 'O:BUD:PAI(A;OICI;FA;;;WD)');
+    await sddl(session, 'set', `${folder}\\servidor.txt`, 'O:BUD:P(A;;FA;;;WD)');
+    assert.ok(writersOf(await sddl(session, 'get', folder)).includes('WD'), 'the pupil\'s folder');
+
+    const set = await kioskOption(session, `--fijar-clave=${password}`);
+    assert.equal(set.code, 0, set.output);
+    // Wine keeps no owner and maps the rules onto the files' modes: what it shows is who may write.
+    for (const name of ['', '\\servidor.txt', '\\quiosco.txt']) {
+      const rules = await sddl(session, 'get', `${folder}${name}`);
+      const others = writersOf(rules).filter((trustee) => !['SY', 'BA'].includes(trustee) &&
+                                                         !trustee.startsWith('S-1-5-21-'));
+      assert.deepEqual(others, [], `${folder}${name}: ${rules}`);
+    }
+    for (const file of [session.machine, path.join(session.machine, 'servidor.txt')]) {
+      assert.equal(fs.statSync(file).mode & 0o002, 0, `${file} writable by others`);
+    }
   });
 });

@@ -1,6 +1,7 @@
 // pelorant.exe under Wine on a server page: with the kiosk lock on, a download and a server's authentication
 // request are cancelled (no file, no dialog, nothing sent); without the lock the runtime goes on as it does by
-// default.
+// default. Save-as, external schemes and the PDF viewer's Save and Print are refused either way, and the
+// runtime's overrides from the environment never apply.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -18,8 +19,22 @@ test('a page\'s downloads and a server\'s authentication request: cancelled whil
         const set = await kioskOption(session, '--fijar-clave=secreto');
         assert.equal(set.code, 0, set.output);
       }
-      const client = await startClient(session, [`--server=${server.url}`]);
+      // Set on a pupil's account, the runtime's own overrides would pick another runtime, data folder or
+      // arguments: the client clears them before it makes the environment.
+      const overrides = {
+        WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: 'C:\\otro-navegador',
+        WEBVIEW2_USER_DATA_FOLDER: 'C:\\otros-datos',
+        WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS: '--remote-debugging-port=9222',
+        WEBVIEW2_RELEASE_CHANNEL_PREFERENCE: '1',
+        webview2_release_channels: '0,1,2',
+      };
+      const client = await startClient(session, [`--server=${server.url}`], { env: locked ? {} : overrides });
       await client.loaded(localScreen, { timeout: 120000 });
+      const hello = client.channel.all('hello')[0];
+      assert.deepEqual(hello.overrides, {}, round);
+      assert.equal(hello.browser_folder, null, round);
+      assert.ok(!String(hello.user_data_folder).includes('otros-datos'), round);
+      assert.ok(!String(hello.additional_browser_arguments ?? '').includes('remote-debugging'), round);
       const road = await localScreenRoad(client);
       assert.equal(road.navigation.cancelled, false, round);
       assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: locked });
@@ -41,6 +56,17 @@ test('a page\'s downloads and a server\'s authentication request: cancelled whil
       const challenge = 'Basic realm="Pelorant - Clave del docente"';
       const asked = await client.command('authentication', { url: `${server.url}/privado`, challenge });
       assert.deepEqual([asked.cancelled, asked.dialog, asked.sent], [locked, !locked, false], round);
+
+      // Locked or not: no save-as dialog, no other program for an external scheme, no PDF Save, Save as or Print.
+      const saveAs = await client.command('save_as', { mime_type: 'application/pdf' });
+      assert.deepEqual([saveAs.raised, saveAs.cancelled, saveAs.dialog, saveAs.saved], [true, true, false, false], round);
+      for (const url of ['ms-settings:', 'mailto:profe@example.org', 'search-ms:query=cmd']) {
+        const launch = await client.command('external_scheme', { url });
+        assert.deepEqual([launch.raised, launch.cancelled, launch.dialog], [true, true, false], `${round}: ${url}`);
+      }
+      const { toolbar } = await client.command('pdf');
+      for (const item of ['SAVE', 'SAVE_AS', 'PRINT', 'MORE_SETTINGS']) assert.ok(!toolbar.includes(item), item);
+      assert.ok(toolbar.includes('ZOOM_IN'), JSON.stringify(toolbar));
       assert.ok(client.program.running, output(client.program));
 
       if (!locked) {

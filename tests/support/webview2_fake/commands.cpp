@@ -67,11 +67,13 @@ json window_json(HWND window) {
                                                                                 : GetAncestor(window, GA_PARENT))}};
 }
 
-// The host's top-level window, which holds the web view.
+// The host's top-level window, which holds the web view; the last one known while no controller is usable
+// (the browser process gone, a new one not made yet).
 HWND host_window() {
+    static HWND last = nullptr;
     const auto& controller = session().controller;
-    if (!controller || !IsWindow(controller->parent())) return nullptr;
-    return GetAncestor(controller->parent(), GA_ROOT);
+    if (controller && IsWindow(controller->parent())) last = GetAncestor(controller->parent(), GA_ROOT);
+    return IsWindow(last) ? last : nullptr;
 }
 
 WebView* web_view_or_fail(const Reply& reply) {
@@ -195,6 +197,32 @@ void authentication(const json& command, const Reply& reply) {
                                  [reply](json answer) { reply.ok(std::move(answer)); });
 }
 
+void save_as(const json& command, const Reply& reply) {
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    wchar_t profile[MAX_PATH] = L"C:\\";
+    GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+    const auto path = text_field(command, "path");
+    view->show_save_as(wide(text_field(command, "mime_type").value_or("text/html")),
+                       path ? wide(*path) : std::wstring(profile) + L"\\Downloads\\page.html",
+                       [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void external_scheme(const json& command, const Reply& reply) {
+    const auto url = text_field(command, "url");
+    if (!url) return reply.fail("external_scheme needs a url");
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    const std::wstring origin = text_field(command, "origin") ? wide(*text_field(command, "origin")) : view->source();
+    view->launch_external_scheme(wide(*url), origin, flag_field(command, "user_initiated", true),
+                                 [reply](json answer) { reply.ok(std::move(answer)); });
+}
+
+void pdf(const json&, const Reply& reply) {
+    WebView* view = web_view_or_fail(reply);
+    if (view) reply.ok({{"toolbar", view->pdf_toolbar()}});
+}
+
 void script_dialog(const json& command, const Reply& reply) {
     const auto name = text_field(command, "kind").value_or("ALERT");
     const auto kind = script_dialog_kind_named(name);
@@ -260,9 +288,31 @@ void accelerator_key(const json& command, const Reply& reply) {
     set_key(during, {VK_SHIFT, VK_LSHIFT}, flag_field(command, "shift", false));
     set_key(during, {VK_MENU, VK_LMENU}, alt);
     SetKeyboardState(during);
+    // What the host's handlers changed of its window before they returned (its place, style or children shown),
+    // which the runtime would wait for.
+    const HWND window = host_window();
+    const auto look = [window] {
+        RECT rect{};
+        if (window) GetWindowRect(window, &rect);
+        nlohmann::json shown = nlohmann::json::array();
+        if (window) {
+            EnumChildWindows(
+                window,
+                [](HWND child, LPARAM list) {
+                    if (IsWindowVisible(child)) reinterpret_cast<nlohmann::json*>(list)->push_back(class_name(child));
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&shown));
+        }
+        return nlohmann::json{{"rect", {rect.left, rect.top, rect.right, rect.bottom}},
+                              {"style", window ? GetWindowLongPtrW(window, GWL_STYLE) : 0},
+                              {"shown", shown}};
+    };
+    const nlohmann::json ahead = look();
     const bool handled = session().controller->raise_accelerator_key(*kind, vk, static_cast<INT>(lparam));
+    const bool changed = look() != ahead;
     SetKeyboardState(before);
-    reply.ok({{"handled", handled}});
+    reply.ok({{"handled", handled}, {"changed_in_handler", changed}});
 }
 
 void send_input(const json& command, const Reply& reply) {
@@ -367,6 +417,21 @@ void clipboard(const json& command, const Reply& reply) {
     reply.ok();
 }
 
+// The DPI awareness a window was made with, as the manifest's names have it.
+std::string dpi_awareness_name(DPI_AWARENESS_CONTEXT context) {
+    if (AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return "PerMonitorV2";
+    switch (GetAwarenessFromDpiAwarenessContext(context)) {
+        case DPI_AWARENESS_UNAWARE:
+            return "unaware";
+        case DPI_AWARENESS_SYSTEM_AWARE:
+            return "system";
+        case DPI_AWARENESS_PER_MONITOR_AWARE:
+            return "PerMonitor";
+        default:
+            return "invalid";
+    }
+}
+
 void window_state(const json&, const Reply& reply) {
     const HWND window = host_window();
     if (window == nullptr) return reply.fail("no host window");
@@ -389,7 +454,9 @@ void window_state(const json&, const Reply& reply) {
               {"zoomed", IsZoomed(window) != FALSE},
               {"foreground", GetForegroundWindow() == window},
               {"focus_class", class_name(focus)},
-              {"title", window_text(window)}});
+              {"title", window_text(window)},
+              {"dpi", GetDpiForWindow(window)},
+              {"dpi_awareness", dpi_awareness_name(GetWindowDpiAwarenessContext(window))}});
 }
 
 BOOL CALLBACK add_own_window(HWND window, LPARAM list) {
@@ -419,6 +486,51 @@ void state(const json&, const Reply& reply) {
     reply.ok(answer);
 }
 
+// WM_SYSCOMMAND posted to the host's window, as its window menu, the taskbar or another program sends it.
+void system_command(const json& command, const Reply& reply) {
+    static const std::map<std::string, WPARAM, std::less<>> named = {
+        {"MOVE", SC_MOVE},         {"SIZE", SC_SIZE},       {"MAXIMIZE", SC_MAXIMIZE},   {"RESTORE", SC_RESTORE},
+        {"MINIMIZE", SC_MINIMIZE}, {"KEYMENU", SC_KEYMENU}, {"MOUSEMENU", SC_MOUSEMENU},
+    };
+    const auto name = text_field(command, "command").value_or("");
+    const auto found = named.find(name);
+    if (found == named.end()) return reply.fail("no such system command: " + name);
+    const HWND window = host_window();
+    if (window == nullptr) return reply.fail("no host window");
+    PostMessageW(window, WM_SYSCOMMAND, found->second,
+                 static_cast<LPARAM>(number_field(command, "lparam").value_or(0)));
+    reply.ok();
+}
+
+// SetWindowPos on the host's window, as another program may call it.
+void set_window_pos(const json& command, const Reply& reply) {
+    const HWND window = host_window();
+    if (window == nullptr) return reply.fail("no host window");
+    const auto x = number_field(command, "x");
+    const auto y = number_field(command, "y");
+    const auto width = number_field(command, "width");
+    const auto height = number_field(command, "height");
+    if (!x || !y || !width || !height) return reply.fail("set_window_pos needs x, y, width and height");
+    const BOOL moved = SetWindowPos(window, nullptr, static_cast<int>(*x), static_cast<int>(*y),
+                                    static_cast<int>(*width), static_cast<int>(*height), SWP_NOZORDER | SWP_NOACTIVATE);
+    reply.ok({{"called", moved != FALSE}});
+}
+
+void hang(const json&, const Reply& reply) {
+    WebView* view = web_view_or_fail(reply);
+    if (!view) return;
+    view->hang();
+    reply.ok();
+}
+
+void fail_environments(const json& command, const Reply& reply) {
+    const auto count = number_field(command, "count").value_or(1);
+    const auto result = number_field(command, "hresult").value_or(0x80004005);
+    if (count < 0) return reply.fail("fail_environments needs a count of 0 or more");
+    fail_next_environments(static_cast<unsigned>(count), static_cast<HRESULT>(static_cast<std::uint32_t>(result)));
+    reply.ok();
+}
+
 using Command = void (*)(const json& command, const Reply& reply);
 const std::map<std::string, Command, std::less<>> commands = {
     {"navigate", navigate},
@@ -429,6 +541,13 @@ const std::map<std::string, Command, std::less<>> commands = {
     {"permission_requested", permission_requested},
     {"download", download},
     {"authentication", authentication},
+    {"save_as", save_as},
+    {"external_scheme", external_scheme},
+    {"pdf", pdf},
+    {"system_command", system_command},
+    {"set_window_pos", set_window_pos},
+    {"hang", hang},
+    {"fail_environments", fail_environments},
     {"script_dialog", script_dialog},
     {"full_screen", full_screen},
     {"window_close_requested", window_close_requested},

@@ -31,4 +31,10 @@ public:
             private : std::shared_ptr<Life::Browser> browser_;
 };
 
+// The next `count` environments fail: their completion handler gets `result`, as when the browser process cannot
+// start.
+void fail_next_environments(unsigned count, HRESULT result);
+// Takes one of those failures, if any is left.
+std::optional<HRESULT> take_environment_failure();
+
 }  // namespace fake_webview2

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <map>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/webview2_fake/commands.hpp"
@@ -48,8 +50,52 @@ nlohmann::json scheme_json(ICoreWebView2CustomSchemeRegistration* scheme) {
             {"allowed_origins", origins}};
 }
 
-// The hello record: the environment's folders and what the host's options object answers.
+nlohmann::json hello_from_host(PCWSTR browser_folder, PCWSTR user_data_folder,
+                               ICoreWebView2EnvironmentOptions* options);
+
+unsigned environment_failures = 0;
+HRESULT environment_failure = S_OK;
+
+// The WEBVIEW2_* variables of the process's environment, which the runtime's loader reads at this call.
+std::map<std::string, std::string> runtime_overrides() {
+    std::map<std::string, std::string> found;
+    LPWCH block = GetEnvironmentStringsW();
+    if (block == nullptr) return found;
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring_view text(entry);
+        const auto equals = text.find(L'=', 1);
+        if (equals == std::wstring_view::npos) continue;
+        std::wstring name(text.substr(0, equals));
+        std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towupper(c); });
+        if (name.rfind(L"WEBVIEW2_", 0) == 0) found[utf8(name)] = utf8(std::wstring(text.substr(equals + 1)));
+    }
+    FreeEnvironmentStringsW(block);
+    return found;
+}
+
+// The hello record: the environment's folders and what the host's options object answers, with the overrides
+// applied as the runtime applies them (the folders replaced, the arguments appended).
 nlohmann::json hello(PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options) {
+    const auto overrides = runtime_overrides();
+    nlohmann::json applied = hello_from_host(browser_folder, user_data_folder, options);
+    applied["overrides"] = overrides;
+    if (const auto folder = overrides.find("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"); folder != overrides.end()) {
+        applied["browser_folder"] = folder->second;
+    }
+    if (const auto folder = overrides.find("WEBVIEW2_USER_DATA_FOLDER"); folder != overrides.end()) {
+        applied["user_data_folder"] = folder->second;
+    }
+    if (const auto extra = overrides.find("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"); extra != overrides.end()) {
+        const auto& given = applied["additional_browser_arguments"];
+        const std::string before = given.is_string() ? given.get<std::string>() : "";
+        applied["additional_browser_arguments"] = before.empty() ? extra->second : before + " " + extra->second;
+    }
+    return applied;
+}
+
+// The folders and what the host's options object answers.
+nlohmann::json hello_from_host(PCWSTR browser_folder, PCWSTR user_data_folder,
+                               ICoreWebView2EnvironmentOptions* options) {
     nlohmann::json fields = {{"pid", GetCurrentProcessId()},
                              {"browser_folder", text_or_null(browser_folder)},
                              {"user_data_folder", text_or_null(user_data_folder)},
@@ -104,6 +150,18 @@ std::optional<std::vector<unsigned long>> version_numbers(PCWSTR text) {
 }
 
 }  // namespace
+
+void fail_next_environments(unsigned count, HRESULT result) {
+    environment_failures = count;
+    environment_failure = result;
+}
+
+std::optional<HRESULT> take_environment_failure() {
+    if (environment_failures == 0) return std::nullopt;
+    --environment_failures;
+    return environment_failure;
+}
+
 }  // namespace fake_webview2
 
 STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
@@ -121,6 +179,11 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(PCWSTR browserExecutableFolder, 
         return missing;
     }
     channel::record("hello", fields);
+    if (const auto failure = take_environment_failure()) {
+        channel::record("environment_failed", {{"hresult", static_cast<std::uint32_t>(*failure)}});
+        ui::post([handler = Ref(handler), failure = *failure] { handler->Invoke(failure, nullptr); });
+        return S_OK;
+    }
     const auto environment = Ref<Environment>::adopt(new Environment());
     session().environment = environment;
     ui::post([handler = Ref(handler), environment] {

@@ -26,6 +26,7 @@ Settings::Settings()
 nlohmann::json Settings::to_json() const {
     nlohmann::json settings(flags_);
     settings["UserAgent"] = utf8(user_agent_);
+    settings["HiddenPdfToolbarItems"] = hidden_pdf_toolbar_items_;
     return settings;
 }
 
@@ -56,4 +57,17 @@ HRESULT Settings::put_UserAgent(LPCWSTR value) {
     return S_OK;
 }
 
+HRESULT Settings::get_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS* value) {
+    if (!on_ui_thread()) return wrong_thread("get_HiddenPdfToolbarItems");
+    if (value == nullptr) return E_POINTER;
+    *value = static_cast<COREWEBVIEW2_PDF_TOOLBAR_ITEMS>(hidden_pdf_toolbar_items_);
+    return S_OK;
+}
+
+HRESULT Settings::put_HiddenPdfToolbarItems(COREWEBVIEW2_PDF_TOOLBAR_ITEMS value) {
+    if (!on_ui_thread()) return wrong_thread("put_HiddenPdfToolbarItems");
+    hidden_pdf_toolbar_items_ = static_cast<unsigned>(value);
+    channel::record("settings", to_json());
+    return S_OK;
+}
 }  // namespace fake_webview2

@@ -240,6 +240,8 @@ void WebView::commit(Navigation navigation, UINT64 id, Done done) {
         return;
     }
     source_ = navigation.url;
+    hung_ = false;
+    held_scripts_.clear();
     if (view_window_) InvalidateRect(view_window_, nullptr, TRUE);
     // The scripts the new document starts with: those added before it came.
     nlohmann::json scripts = nlohmann::json::array();
@@ -374,6 +376,62 @@ void WebView::request_authentication(std::wstring url, std::wstring challenge, D
     });
 }
 
+void WebView::show_save_as(std::wstring mime_type, std::wstring path, Done done) {
+    if (!life_->usable()) return done({{"raised", false}});
+    const auto args = Ref<SaveAsUIShowingArgs>::adopt(new SaveAsUIShowingArgs(std::move(mime_type), std::move(path)));
+    save_as_ui_showing_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    answer_when_settled(args, done, [](SaveAsUIShowingArgs& settled) {
+        // As the runtime: cancelled, nothing is saved and no dialog shows; else the system dialog shows unless
+        // the handlers suppressed it, and then the document goes to their path.
+        nlohmann::json answer = {{"raised", true},
+                                 {"cancelled", settled.cancelled()},
+                                 {"suppress_default_dialog", settled.suppressed()},
+                                 {"save_as_file_path", utf8(settled.path())},
+                                 {"dialog", !settled.cancelled() && !settled.suppressed()},
+                                 {"saved", !settled.cancelled() && settled.suppressed()}};
+        channel::record("save_as_answer", answer);
+        return answer;
+    });
+}
+
+void WebView::launch_external_scheme(std::wstring url, std::wstring origin, bool user_initiated, Done done) {
+    if (!life_->usable()) return done({{"raised", false}});
+    const auto args = Ref<LaunchingExternalUriSchemeArgs>::adopt(
+        new LaunchingExternalUriSchemeArgs(url, std::move(origin), user_initiated));
+    launching_external_uri_scheme_.raise(static_cast<ICoreWebView2*>(this), args.get());
+    answer_when_settled(args, done, [url](LaunchingExternalUriSchemeArgs& settled) {
+        // As the runtime: cancelled, no dialog and no program; else its dialog offers to start the program.
+        nlohmann::json answer = {
+            {"raised", true}, {"url", utf8(url)}, {"cancelled", settled.cancelled()}, {"dialog", !settled.cancelled()}};
+        channel::record("external_scheme_answer", answer);
+        return answer;
+    });
+}
+
+nlohmann::json WebView::pdf_toolbar() const {
+    static const std::pair<COREWEBVIEW2_PDF_TOOLBAR_ITEMS, const char*> items[] = {
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE, "SAVE"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_PRINT, "PRINT"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SAVE_AS, "SAVE_AS"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_ZOOM_IN, "ZOOM_IN"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_ZOOM_OUT, "ZOOM_OUT"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_ROTATE, "ROTATE"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_FIT_PAGE, "FIT_PAGE"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_PAGE_LAYOUT, "PAGE_LAYOUT"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_BOOKMARKS, "BOOKMARKS"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_PAGE_SELECTOR, "PAGE_SELECTOR"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_SEARCH, "SEARCH"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_FULL_SCREEN, "FULL_SCREEN"},
+        {COREWEBVIEW2_PDF_TOOLBAR_ITEMS_MORE_SETTINGS, "MORE_SETTINGS"},
+    };
+    const auto hidden = settings_->hidden_pdf_toolbar_items();
+    nlohmann::json shown = nlohmann::json::array();
+    for (const auto& [item, name] : items) {
+        if ((hidden & item) == 0) shown.push_back(name);
+    }
+    return shown;
+}
+
 void WebView::open_script_dialog(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::wstring message, std::wstring default_text,
                                  Done done) {
     if (settings_->flag("AreDefaultScriptDialogsEnabled")) {
@@ -440,7 +498,12 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
 HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
     FAKE_WEBVIEW2_ENTER(life_->usable());
     if (script == nullptr) return E_INVALIDARG;
-    channel::record("execute_script", {{"script", utf8(script)}});
+    channel::record("execute_script", {{"script", utf8(script)}, {"ran", !hung_}});
+    // A page that hangs runs no script and never answers; a new document drops what waited.
+    if (hung_) {
+        if (handler) held_scripts_.push_back(Ref(handler));
+        return S_OK;
+    }
     // The fake runs no script: each one's result is null.
     if (handler) ui::post([handler = Ref(handler)] { handler->Invoke(S_OK, L"null"); });
     return S_OK;

@@ -50,6 +50,17 @@ public:
     void start_download(std::wstring url, std::wstring path, std::string content,
                         std::function<void(nlohmann::json)> done);
     void request_authentication(std::wstring url, std::wstring challenge, std::function<void(nlohmann::json)> done);
+    // Save-as of the current document (Ctrl+S, the PDF viewer's Save): the system dialog unless the host's
+    // handlers cancel it or suppress it.
+    void show_save_as(std::wstring mime_type, std::wstring path, std::function<void(nlohmann::json)> done);
+    // A navigation to a scheme registered with the system that the host's NavigationStarting let go on: the
+    // runtime's last word before it offers to start another program.
+    void launch_external_scheme(std::wstring url, std::wstring origin, bool user_initiated,
+                                std::function<void(nlohmann::json)> done);
+    // The PDF viewer's toolbar as the settings leave it: the names of the items shown.
+    nlohmann::json pdf_toolbar() const;
+    // The page's script hangs, without the runtime saying so yet: until the next document, no script runs.
+    void hang() { hung_ = true; }
     nlohmann::json state() const;
 
     const std::wstring& source() const { return source_; }
@@ -101,6 +112,9 @@ public:
     FAKE_WEBVIEW2_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting_)
     FAKE_WEBVIEW2_EVENT(BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler,
                         basic_authentication_requested_)
+    FAKE_WEBVIEW2_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                        launching_external_uri_scheme_)
+    FAKE_WEBVIEW2_EVENT(SaveAsUIShowing, ICoreWebView2SaveAsUIShowingEventHandler, save_as_ui_showing_)
 #undef FAKE_WEBVIEW2_EVENT
 
     HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler*,
@@ -151,6 +165,8 @@ public:
     std::wstring source_ = L"about:blank";
     HWND view_window_ = nullptr;
     bool contains_full_screen_element_ = false;
+    bool hung_ = false;
+    std::vector<Ref<ICoreWebView2ExecuteScriptCompletedHandler>> held_scripts_;
     std::vector<std::pair<std::wstring, std::wstring>> scripts_;
     std::vector<Filter> filters_;
     unsigned last_script_ = 0;
@@ -174,6 +190,8 @@ public:
     Handlers<ICoreWebView2PermissionRequestedEventHandler> permission_requested_;
     Handlers<ICoreWebView2DownloadStartingEventHandler> download_starting_;
     Handlers<ICoreWebView2BasicAuthenticationRequestedEventHandler> basic_authentication_requested_;
+    Handlers<ICoreWebView2LaunchingExternalUriSchemeEventHandler> launching_external_uri_scheme_;
+    Handlers<ICoreWebView2SaveAsUIShowingEventHandler> save_as_ui_showing_;
 };
 
 // The names the control channel uses for the SDK's enumerations (the constant without its prefix).

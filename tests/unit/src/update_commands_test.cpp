@@ -149,6 +149,19 @@ TEST_F(UpdateCommands, InstallUpdateDownloadsVerifiesAndHandsOff) {
     EXPECT_EQ(app.exit_code(), 0);
 }
 
+// A pupil's standard account: refused once an update is known, before the download; nothing starts and the client
+// goes on. Without an update there is nothing to refuse.
+TEST_F(UpdateCommands, InstallUpdateOnAnAccountThatCannotInstallForTheMachineFailsBeforeTheDownload) {
+    launcher.machine_install = false;
+    EXPECT_EQ(install(), "ok null") << "no chosen server";
+    offer(msi, minisign_tool::sign(key, msi, trusted));
+    EXPECT_EQ(install(), "fail " + shell::Reply::serialize(Json(std::string(pelorant::no_machine_install))));
+    EXPECT_TRUE(requests("/installer").empty());
+    EXPECT_TRUE(launcher.started.empty());
+    EXPECT_EQ(app.cleanups(), 0);
+    EXPECT_FALSE(app.exit_code().has_value());
+}
+
 TEST_F(UpdateCommands, InstallUpdateAcceptsALegacySignature) {
     offer(msi, minisign_tool::sign(key, msi, trusted, true));
     EXPECT_EQ(install(), "ok null");
