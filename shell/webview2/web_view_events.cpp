@@ -1,3 +1,5 @@
+#include "lib/os/wide_windows.hpp"
+#include "shell/webview2/dialog_refusal.hpp"
 #include "shell/webview2/web_window.hpp"
 
 namespace shell::webview2 {
@@ -43,6 +45,32 @@ HRESULT WebWindow::on_authentication(ICoreWebView2BasicAuthenticationRequestedEv
     if (parts_.allows(PageRequest::Authentication)) return S_OK;
     // Cancelled: the runtime shows no dialog with the server's text and sends nothing.
     return args->put_Cancel(TRUE);
+}
+
+void WebWindow::refuse_page_dialogs(bool on) {
+    if (!view_ || on == dialogs_refused_) return;
+    dialogs_refused_ = on;
+    if (!on) {
+        if (!dialog_refusal_id_.empty()) view_->RemoveScriptToExecuteOnDocumentCreated(dialog_refusal_id_.c_str());
+        dialog_refusal_id_.clear();
+        return;
+    }
+    const std::wstring script = lib::text::to_wide(dialog_refusal_script());
+    auto added = handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [this, generation = view_generation_](HRESULT result, LPCWSTR id) -> HRESULT {
+            if (generation != view_generation_ || !view_ || FAILED(result) || id == nullptr) return S_OK;
+            // The lock went off while the script was being added.
+            if (!dialogs_refused_) {
+                view_->RemoveScriptToExecuteOnDocumentCreated(id);
+            } else {
+                dialog_refusal_id_ = id;
+            }
+            return S_OK;
+        });
+    view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
+    // The document shown now too, in its main frame.
+    view_->ExecuteScript(script.c_str(), nullptr);
 }
 
 }  // namespace shell::webview2

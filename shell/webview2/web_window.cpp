@@ -196,6 +196,8 @@ void WebWindow::show() {
 void WebWindow::start_web_view(std::function<void(lib::Status)> done) {
     const unsigned generation = ++view_generation_;
     view_ready_ = false;
+    dialogs_refused_ = false;
+    dialog_refusal_id_.clear();
     clear_runtime_overrides();
     auto options = client_environment_options();
     auto on_environment = handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -242,6 +244,7 @@ void WebWindow::on_controller(ICoreWebView2Controller* controller, const std::fu
     // The exit bar and the password prompt stay above the new web view's window.
     if (exit_bar_) exit_bar_->layout();
     if (prompt_ && prompt_->is_open()) prompt_->layout();
+    refuse_page_dialogs(!parts_.allows(PageRequest::FileChooser));
     add_scripts([this, generation = view_generation_, done](lib::Status added) {
         if (generation != view_generation_) return;
         if (added) view_ready();
@@ -823,6 +826,8 @@ HRESULT WebWindow::on_navigation_starting(ICoreWebView2NavigationStartingEventAr
     const bool allowed = !parts_.navigation || parts_.navigation(navigation);
     if (!allowed) return args->put_Cancel(TRUE);
     if (in_frame) return S_OK;
+    // The lock as it is now, for the document to come.
+    refuse_page_dialogs(!parts_.allows(PageRequest::FileChooser));
     UINT64 id = 0;
     args->get_NavigationId(&id);
     // A redirect goes on with the load that started already.

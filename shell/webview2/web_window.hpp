@@ -85,6 +85,9 @@ private:
     void add_page_request_handlers();
     template <class Interface, class Sender, class Add, class React>
     void listen(Sender* sender, Add add, const IID& iid, React react);
+    // With the lock on, the pages of every frame open no print dialog, file picker or file chooser from the next
+    // document on (web_view_events.cpp).
+    void refuse_page_dialogs(bool on);
     void add_scripts(std::function<void(lib::Status)> done);
     void view_ready();
     // Runs work once the web view is ready (at once when it is).
@@ -157,6 +160,9 @@ private:
     // the client's, whatever the page does.
     bool keep_fullscreen_ = false;
     bool pinned_ = false;
+    bool dialogs_refused_ = false;
+    // The web view's id of the dialog refusal script, once it was added.
+    std::wstring dialog_refusal_id_;
     // While AcceleratorKeyPressed asks the key hook.
     bool in_key_event_ = false;
     static constexpr UINT_PTR desktop_timer = 1;

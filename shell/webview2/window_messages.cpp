@@ -88,6 +88,7 @@ bool WebWindow::hold_window(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void WebWindow::pin(bool on) {
+    refuse_page_dialogs(!parts_.allows(PageRequest::FileChooser));
     if (on == pinned_) return;
     pinned_ = on;
     if (on) {

@@ -38,6 +38,12 @@ test('a page\'s downloads and a server\'s authentication request: cancelled whil
       const road = await localScreenRoad(client);
       assert.equal(road.navigation.cancelled, false, round);
       assert.deepEqual(await client.call('kiosk_active'), { ok: true, value: locked });
+      // Locked, the server page's document (its frames too) starts with the script that keeps it from opening
+      // print and file dialogs.
+      const refusal = client.channel.all('script_added').find((r) => r.script.includes('__pelorantNoDialogs'));
+      assert.equal(Boolean(refusal), locked, round);
+      const page = client.channel.all('document_created').find((r) => r.url === road.start);
+      assert.equal(page.scripts.includes(refusal?.id), locked, round);
 
       const downloads = [
         `${server.url}/adjunto.pdf`,

@@ -42,7 +42,8 @@ test('per-monitor DPI aware: the window\'s 1100×760 and the prompt are logical 
   const normal = await measure(96);
   const large = await measure(144);
   for (const [{ framed }, dpi] of [[normal, 96], [large, 144]]) {
-    assert.equal(framed.dpi_awareness, 'PerMonitorV2', `${dpi}`);
+    // Wine 8 takes the manifest's per-monitor awareness but has no second version of it.
+    assert.ok(['PerMonitorV2', 'PerMonitor'].includes(framed.dpi_awareness), `${dpi}: ${framed.dpi_awareness}`);
     assert.equal(framed.dpi, dpi);
     assert.deepEqual([width(framed.client), height(framed.client)], [1100 * dpi / 96, 760 * dpi / 96], `${dpi}`);
   }
