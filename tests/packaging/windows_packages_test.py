@@ -214,9 +214,20 @@ class PackageTest(unittest.TestCase):
         answer = self.wine.hand_off("run", self.kind, package(version, self.kind), mode, *args)
         self.assertEqual(answer.returncode, 0, answer.stdout + answer.stderr)
 
+    def assert_machine_folder_read_only(self):
+        # Wine keeps no owner and maps the folder's rules onto its mode: no one but its owner may write it.
+        folder = self.wine.kiosk_record.parent
+        self.assertTrue(folder.is_dir())
+        self.assertEqual(folder.stat().st_mode & 0o002, 0, oct(folder.stat().st_mode))
+
     def test_installs_updates_in_place_and_uninstalls_leaving_the_kiosk_record(self):
+        # A machine folder that a pupil made, writable to everyone, before the client was installed.
+        folder = self.wine.kiosk_record.parent
+        folder.mkdir(parents=True, exist_ok=True)
+        folder.chmod(0o777)
         self.install_silently(VERSION_A)
         self.assert_installed(VERSION_A)
+        self.assert_machine_folder_read_only()
         self.assertFalse(self.wine.record.exists(), "started without being asked to")
         self.keep_a_kiosk_record()
         # For the MSI package, Wine's own msiexec with the hand-off's command line.

@@ -417,21 +417,6 @@ void clipboard(const json& command, const Reply& reply) {
     reply.ok();
 }
 
-// The DPI awareness a window was made with, as the manifest's names have it.
-std::string dpi_awareness_name(DPI_AWARENESS_CONTEXT context) {
-    if (AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return "PerMonitorV2";
-    switch (GetAwarenessFromDpiAwarenessContext(context)) {
-        case DPI_AWARENESS_UNAWARE:
-            return "unaware";
-        case DPI_AWARENESS_SYSTEM_AWARE:
-            return "system";
-        case DPI_AWARENESS_PER_MONITOR_AWARE:
-            return "PerMonitor";
-        default:
-            return "invalid";
-    }
-}
-
 void window_state(const json&, const Reply& reply) {
     const HWND window = host_window();
     if (window == nullptr) return reply.fail("no host window");
@@ -455,8 +440,7 @@ void window_state(const json&, const Reply& reply) {
               {"foreground", GetForegroundWindow() == window},
               {"focus_class", class_name(focus)},
               {"title", window_text(window)},
-              {"dpi", GetDpiForWindow(window)},
-              {"dpi_awareness", dpi_awareness_name(GetWindowDpiAwarenessContext(window))}});
+              {"dpi", GetDpiForWindow(window)}});
 }
 
 BOOL CALLBACK add_own_window(HWND window, LPARAM list) {
