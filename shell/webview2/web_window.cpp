@@ -667,7 +667,7 @@ lib::Status WebWindow::set_on_all_desktops(bool on) {
 
 lib::Status WebWindow::ask_password(PasswordPrompt prompt) {
     if (!open_) return closed_failure();
-    if (in_key_event_) {
+    if (on_loop_thread() && in_key_event_) {
         post([this, prompt = std::move(prompt)]() mutable {
             if (!open_) {
                 if (prompt.closed) prompt.closed();

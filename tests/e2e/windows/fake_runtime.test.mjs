@@ -240,6 +240,29 @@ test('the fake runtime under its test host', { skip: !wine && 'wine64 is missing
       assert.deepEqual([current.url, current.dialog], [(await host.command('state')).source, true]);
     });
 
+    await st.test('external schemes, save-as, the PDF toolbar: each with what the host answered', async () => {
+      for (const [url, cancelled] of [['mailto:profe@example.org', false], ['ms-settings:cancel', true]]) {
+        const reply = await host.command('external_scheme', { url });
+        assert.deepEqual([reply.raised, reply.cancelled, reply.dialog], [true, cancelled, !cancelled], url);
+        await host.record('external_scheme_answer', (r) => r.url === url);
+      }
+      const saves = [
+        // [type, cancelled, dialog, saved, path]
+        ['text/html', false, true, false, /\\Downloads\\page\.html$/],
+        ['application/x-cancel', true, false, false, /\\Downloads\\page\.html$/],
+        ['application/x-quiet', false, false, true, /^C:\\fake-saved\\page\.html$/],
+      ];
+      for (const [type, cancelled, dialog, saved, where] of saves) {
+        const reply = await host.command('save_as', { mime_type: type });
+        assert.deepEqual([reply.cancelled, reply.dialog, reply.saved], [cancelled, dialog, saved], type);
+        assert.match(reply.save_as_file_path, where, type);
+      }
+      // The host leaves the toolbar as it is: every item shows.
+      const { toolbar } = await host.command('pdf');
+      assert.equal(toolbar.length, 13);
+      assert.ok(toolbar.includes('SAVE') && toolbar.includes('PRINT'), JSON.stringify(toolbar));
+    });
+
     await st.test('a real click of the mouse', async () => {
       const { windows } = await host.command('windows');
       const page = windows.find((w) => w.class === 'PelorantFakeWebView2');

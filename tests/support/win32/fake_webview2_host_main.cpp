@@ -3,7 +3,8 @@
 // window of its own, and answers what the test raises, so that each road of the control channel is seen working.
 // It echoes string messages, cancels navigations to URLs holding "cancel", answers pelorant:// requests from
 // memory (later, through a deferral, when the path holds "later"), denies permissions, handles F11, answers
-// downloads and authentication requests by their URLs, and ends when its window closes.
+// downloads, authentication requests, external schemes and save-as requests by their URLs or types, and ends
+// when its window closes.
 #include <initguid.h>
 
 #include "WebView2.h"
@@ -225,6 +226,35 @@ void add_handlers() {
             })),
         &token);
     web_view10->Release();
+    // External schemes of URLs holding "cancel" are cancelled; a save-as of a type holding "cancel" is cancelled,
+    // one of a type holding "quiet" saved without the dialog to the folder C:\\fake-saved.
+    ICoreWebView2_25* web_view25 = nullptr;
+    if (FAILED(web_view->QueryInterface(IID_ICoreWebView2_25, reinterpret_cast<void**>(&web_view25)))) {
+        fail("QueryInterface(ICoreWebView2_25)", E_NOINTERFACE);
+    }
+    web_view25->add_LaunchingExternalUriScheme(
+        handler<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+            std::function([](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+                LPWSTR raw = nullptr;
+                args->get_Uri(&raw);
+                return taken(raw).find(L"cancel") != std::wstring::npos ? args->put_Cancel(TRUE) : S_OK;
+            })),
+        &token);
+    web_view25->add_SaveAsUIShowing(handler<ICoreWebView2SaveAsUIShowingEventHandler>(
+                                        std::function([](ICoreWebView2*, ICoreWebView2SaveAsUIShowingEventArgs* args) {
+                                            LPWSTR raw = nullptr;
+                                            args->get_ContentMimeType(&raw);
+                                            const std::wstring type = taken(raw);
+                                            if (type.find(L"cancel") != std::wstring::npos)
+                                                return args->put_Cancel(TRUE);
+                                            if (type.find(L"quiet") != std::wstring::npos) {
+                                                args->put_SuppressDefaultDialog(TRUE);
+                                                args->put_SaveAsFilePath(L"C:\\fake-saved\\page.html");
+                                            }
+                                            return S_OK;
+                                        })),
+                                    &token);
+    web_view25->Release();
     controller->add_AcceleratorKeyPressed(
         handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
             std::function([](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
