@@ -50,7 +50,8 @@ bool WebWindow::hold_window(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_SYSCOMMAND:
             // Full screen is the client's: no Move, Size, Maximize or Restore from the window menu or a program.
-            if (fullscreen_ && moves_or_sizes(wparam)) return true;
+            // A minimised window is restored the ordinary way (its taskbar button sends SC_RESTORE).
+            if (fullscreen_ && !IsIconic(window_) && moves_or_sizes(wparam)) return true;
             // Locked, the window has no menu of its own (Alt+Space, Alt alone, a click on its icon).
             return pinned_ && opens_window_menu(wparam);
         case popup_system_menu:

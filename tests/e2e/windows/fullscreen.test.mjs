@@ -51,6 +51,14 @@ test('the window starts full screen; toggle_fullscreen leaves and restores it; w
     }
     assert.deepEqual(start.rect, (await client.windowState()).rect, 'back where it was');
 
+    // Minimised, the full-screen window comes back as its taskbar button brings it.
+    await client.command('system_command', { command: 'MINIMIZE' });
+    await waitFor(async () => (await client.windowState()).iconic, { timeout: 30000, interval: 200,
+                                                                      what: 'the window minimised' });
+    await client.command('system_command', { command: 'RESTORE' });
+    const restored = await waitForFullscreen(client, true, 'the window restored full screen');
+    assert.deepEqual([restored.iconic, restored.rect], [false, start.rect]);
+
     // The lock switched on while the client runs counts at once.
     const set = session.startWindows(clientExe, ['--fijar-clave=secreto']);
     assert.equal((await set.exit(120000)).code, 0, output(set));
