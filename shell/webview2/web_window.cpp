@@ -3,9 +3,7 @@
 #include <shlwapi.h>
 
 #include <cmath>
-#include <cstdio>
 
-#include "lib/text/js_string.hpp"
 #include "shell/local_origin.hpp"
 #include "shell/webview2/environment_options.hpp"
 #include "shell/webview2/init_script.hpp"
@@ -21,9 +19,6 @@ namespace shell::webview2 {
 namespace {
 
 constexpr const wchar_t* window_class = L"PelorantWindow";
-
-// How long a load in place of the current page waits for its script before it loads the plain way.
-constexpr std::chrono::milliseconds replace_fallback_wait{3000};
 
 void register_window_class(WNDPROC procedure) {
     WNDCLASSEXW wc{};
@@ -427,33 +422,6 @@ void WebWindow::when_view(std::function<void()> work) {
     }
 }
 
-void WebWindow::recreate_web_view() {
-    // The old controller goes once its own event has finished.
-    Com<ICoreWebView2Controller> old = std::exchange(controller_, {});
-    view_.reset();
-    environment_.reset();
-    if (old) old->Close();
-    start_web_view([this](lib::Status created) {
-        if (!open_) return;
-        if (created) {
-            recreate_wait_ = {};
-            return;
-        }
-        // The window stays as it is (full screen, locked) and tries again, waiting longer each time: a browser
-        // process that fails to start again mostly does after a while (an update of the runtime, a busy machine).
-        std::fprintf(stderr, "Pelorant: %s; se vuelve a intentar\n", created.error().c_str());
-        recreate_wait_ =
-            std::min(recreate_wait_ == std::chrono::milliseconds{} ? first_recreate_wait : recreate_wait_ * 2,
-                     last_recreate_wait);
-        const unsigned generation = view_generation_;
-        app_.tasks().spawn_after(recreate_wait_, [this, generation] {
-            post([this, generation] {
-                if (open_ && generation == view_generation_) recreate_web_view();
-            });
-        });
-    });
-}
-
 void WebWindow::destroy() {
     assert_on_loop();
     if (!window_) return;
@@ -486,47 +454,6 @@ lib::Status WebWindow::replace(std::string url) {
     if (!open_) return closed_failure();
     post([this, url = std::move(url)] { when_view([this, url] { load_own(local_origin_address(url), true); }); });
     return {};
-}
-
-void WebWindow::load_own(const std::string& address, bool replace) {
-    if (!view_) return;
-    own_load_ = address;
-    if (!replace) {
-        view_->Navigate(lib::text::to_wide(address).c_str());
-        return;
-    }
-    // No script runs on the runtime's error page nor in a renderer that does not answer: a plain load then.
-    if (error_page_ || unresponsive_) {
-        view_->Navigate(lib::text::to_wide(address).c_str());
-        return;
-    }
-    // The web view's API has no load in place of the current entry; the page's location has. WebView2 has no
-    // script world of the shell's own, so this runs in the page's. When the script fails, or has not finished
-    // after a while (a page that hangs), the plain load takes its place.
-    const std::string script = "location.replace(" + lib::js::string_literal(address) + ")";
-    struct Replacing {
-        bool settled = false;
-    };
-    auto replacing = std::make_shared<Replacing>();
-    const unsigned generation = view_generation_;
-    auto fall_back = [this, replacing, generation, address] {
-        if (replacing->settled) return;
-        replacing->settled = true;
-        if (open_ && view_ && generation == view_generation_ && own_load_ == address) {
-            view_->Navigate(lib::text::to_wide(address).c_str());
-        }
-    };
-    auto ran = handler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        IID_ICoreWebView2ExecuteScriptCompletedHandler, [replacing, fall_back](HRESULT result, LPCWSTR) -> HRESULT {
-            if (FAILED(result)) {
-                fall_back();
-            } else {
-                replacing->settled = true;
-            }
-            return S_OK;
-        });
-    if (FAILED(view_->ExecuteScript(lib::text::to_wide(script).c_str(), ran.get()))) return fall_back();
-    app_.tasks().spawn_after(replace_fallback_wait, [fall_back] { post(fall_back); });
 }
 
 lib::Status WebWindow::end_web_process() {
