@@ -89,9 +89,11 @@ bool WebWindow::hold_window(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void WebWindow::pin(bool on) {
-    refuse_page_dialogs(!parts_.allows(PageRequest::FileChooser));
     if (on == pinned_) return;
     pinned_ = on;
+    // The lock changed under a page: the page requests' hook decides for the document shown now too (navigations
+    // and new web views ask it themselves).
+    refuse_page_dialogs(!parts_.allows(PageRequest::FileChooser));
     if (on) {
         SetTimer(window_, desktop_timer, desktop_check_ms, nullptr);
     } else {
