@@ -142,8 +142,9 @@ class Wine:
         # NSIS's uninstaller leaves its copy in the temporary folder to this list.
         return answer.returncode == 0 and "program files\\pelorant" in answer.stdout.lower()
 
-    def relaunch_args(self, timeout=30):
-        """The arguments the installed client was started with, as the client reads them; None if it was not."""
+    def relaunch_args(self, timeout=90):
+        """The arguments the installed client was started with, as the client reads them; None if it was not.
+        The wait is generous: under Wine on a loaded machine one installation's programs take tens of seconds."""
         deadline = time.monotonic() + timeout
         while not self.record.exists():
             if time.monotonic() > deadline:
